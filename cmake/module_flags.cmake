@@ -1,0 +1,24 @@
+# Compiler settings for code that goes into the plug-in module.
+#
+# The audio arithmetic must give the same bits on every target and compiler:
+# no contraction into fused multiply-add and no value-changing reordering
+# (never -ffast-math). The module carries no C++ runtime: no exceptions, no
+# RTTI, no thread-safe static guards.
+function(hv_module_flags target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /fp:precise /GR- /EHs-c- /W4 /Zc:__cplusplus)
+    target_compile_definitions(${target} PRIVATE _HAS_EXCEPTIONS=0 _CRT_SECURE_NO_WARNINGS)
+    if(HV_WERROR)
+      target_compile_options(${target} PRIVATE /WX)
+    endif()
+  else()
+    target_compile_options(${target} PRIVATE
+      -ffp-contract=off -fno-exceptions -fno-rtti -fno-threadsafe-statics
+      -fno-asynchronous-unwind-tables
+      -fvisibility=hidden -fvisibility-inlines-hidden
+      -Wall -Wextra)
+    if(HV_WERROR)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
+  endif()
+endfunction()

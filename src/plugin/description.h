@@ -1,0 +1,26 @@
+// The plug-in's identity as a host sees it: class identifiers, class texts
+// and the two bus descriptions. Constant for the life of the module.
+#pragma once
+
+#include "../vst3/vst3_abi.h"
+
+extern const vst3::Uid dataPluginCID;
+extern const vst3::Uid dataControllerCID;
+
+extern const vst3::char16 dataProductNameW[64];
+extern const vst3::char16 dataVST3ControllerNameW[64];
+extern const vst3::char16 dataProductVersionW[64];
+extern const vst3::char16 dataVST3SDKVersionW[64];
+
+extern const vst3::BusInfo busInfoAudioInput;
+extern const vst3::BusInfo busInfoAudioOutput;
+
+// 8-bit texts of the factory and class records.
+#define dataVendor "Kelvaron"
+#define dataVendorUrl "https://www.kelvaron.example"
+#define dataVendorEmail "support@kelvaron.example"
+#define dataProductName "Halvane 1st-order lowpass example"
+#define dataControllerName "Halvane 1st-order lowpass example Controller"
+#define dataProductVersion "1.3.0.1"
+#define dataSDKVersion "VST VST 3.7.12 | Fenlo"
+#define dataSubCategories "Fx|Filter"

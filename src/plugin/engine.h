@@ -1,0 +1,26 @@
+// The plug-in's signal path: one first-order lowpass on one mono channel.
+// Parameter 0, the Cutoff, is the lowpass's target cutoff in Hz.
+//
+// The engine knows nothing of the plug-in interface around it; the processor
+// calls these five operations. None allocates, locks or calls the system.
+#pragma once
+
+#include "../dsp/hv_lp1.h"
+
+typedef struct effectEngine {
+    hv_lp1_coeffs lpCoeffs;
+    hv_lp1_state lpState;
+} effectEngine;
+
+enum { engineParamCutoff = 0 };
+
+// Initial parameter values (target cutoff 1000 Hz). Main thread, at initialize.
+void engineInit(effectEngine* engine);
+// Main thread, at every activation, followed by engineReset.
+void engineSetSampleRate(effectEngine* engine, float sampleRate);
+// Ends any glide on its target and clears the filter memory.
+void engineReset(effectEngine* engine);
+// Audio thread, between blocks: value is the plain value (Hz for the Cutoff).
+void engineSetParameter(effectEngine* engine, int index, float value);
+// Audio thread: filters n >= 1 samples of channel 0; inputs[0] may equal outputs[0].
+void engineProcess(effectEngine* engine, const float* const* inputs, float* const* outputs, int n);

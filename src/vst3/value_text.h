@@ -1,0 +1,12 @@
+// Parameter values as text: plain values written with two truncated decimals,
+// and UTF-16 decimal text read back. Locale-free; the separator is always ".".
+#pragma once
+
+#include "vst3_abi.h"
+
+// Writes v into a String128 (at most 128 code units, terminator included).
+void formatPlainValue(double v, vst3::TChar* text);
+
+// Reads a decimal number from UTF-16 text; stops at the first code unit that
+// does not fit. Exported by name on Linux and macOS.
+VST3_EXPORT_POSIX void TCharToD(const vst3::TChar* text, double* value);

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# The main build (g++) with every test, then the same with clang.
+set -euo pipefail
+for preset in default clang; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset" -j"$(nproc)"
+done
