@@ -1,0 +1,241 @@
+// The edit controller's two faces. Every method runs on the host's main
+// thread; nothing here locks, and the controller never calls the host.
+#include "controller.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "../plugin/parameters.h"
+#include "state_stream.h"
+#include "value_text.h"
+
+using namespace vst3;
+
+static inline bool valueIsNaN(double v) {
+    return v != v;
+}
+
+// Infinite and NaN values fail: x - x is 0 only for finite x.
+static inline bool valueIsFinite(double v) {
+    return v - v == 0.0;
+}
+
+static const parameterDescription* cutoff() {
+    return &parameterInData[parameterIndexCutoff];
+}
+
+// ---------------------------------------------------------- FUnknown, common
+
+static tresult controllerQueryInterface(controllerObject* controller, const TUID iid, void** obj) {
+    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IPluginBase_iid) || uidEqual(iid, IEditController_iid)) {
+        *obj = &controller->vtblIEditController;
+    } else if (uidEqual(iid, IMidiMapping_iid)) {
+        *obj = &controller->vtblIMidiMapping;
+    } else {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    controller->refCount++;
+    return kResultOk;
+}
+
+static uint32 controllerAddRef(controllerObject* controller) {
+    return ++controller->refCount;
+}
+
+// The last release gives back a component handler that is still held, then
+// frees the block.
+static uint32 controllerRelease(controllerObject* controller) {
+    uint32 count = --controller->refCount;
+    if (count == 0) {
+        IComponentHandler* handler = controller->componentHandler;
+        controller->componentHandler = nullptr;
+        if (handler) handler->vtbl->release(handler);
+        free(controller);
+    }
+    return count;
+}
+
+// ------------------------------------------------------------- IEditController
+
+static tresult VST3_API controllerIEditControllerQueryInterface(IEditController* self, const TUID iid, void** obj) {
+    return controllerQueryInterface(controllerFromIEditController(self), iid, obj);
+}
+
+static uint32 VST3_API controllerIEditControllerAddRef(IEditController* self) {
+    return controllerAddRef(controllerFromIEditController(self));
+}
+
+static uint32 VST3_API controllerIEditControllerRelease(IEditController* self) {
+    return controllerRelease(controllerFromIEditController(self));
+}
+
+// A null context succeeds but leaves the controller uninitialized.
+static tresult VST3_API controllerInitialize(IEditController* self, FUnknown* context) {
+    controllerObject* controller = controllerFromIEditController(self);
+    if (controller->hostContext) return kResultFalse;
+    controller->hostContext = context;
+    controller->parameterValue = cutoff()->defaultValue;
+    return kResultOk;
+}
+
+// The value and the component handler stay.
+static tresult VST3_API controllerTerminate(IEditController* self) {
+    controllerFromIEditController(self)->hostContext = nullptr;
+    return kResultOk;
+}
+
+// Follows the processor's state: its first 4 bytes, the cutoff in Hz. Longer
+// states are accepted; the host is not told of the change.
+static tresult VST3_API controllerSetComponentState(IEditController* self, IBStream* state) {
+    controllerObject* controller = controllerFromIEditController(self);
+    if (!state) return kResultFalse;
+
+    void* data = nullptr;
+    int64_t length = 0;
+    if (stateRead(state, &data, &length) != 0) return kResultFalse;
+    if (length < (int64_t)sizeof(float)) {
+        free(data);
+        return kResultFalse;
+    }
+    float loaded;
+    memcpy(&loaded, data, sizeof loaded);
+    free(data);
+    if (valueIsNaN(loaded)) return kResultFalse;
+
+    controller->parameterValue = paramClamp(cutoff(), paramAdjust(cutoff(), (double)loaded));
+    return kResultOk;
+}
+
+// The controller keeps no state of its own.
+static tresult VST3_API controllerSetState(IEditController*, IBStream*) {
+    return kNotImplemented;
+}
+
+static tresult VST3_API controllerGetState(IEditController*, IBStream*) {
+    return kNotImplemented;
+}
+
+static int32 VST3_API controllerGetParameterCount(IEditController*) {
+    return parameterCount;
+}
+
+static tresult VST3_API controllerGetParameterInfo(IEditController*, int32 paramIndex, ParameterInfo* info) {
+    if (paramIndex != parameterIndexCutoff) return kResultFalse;
+    *info = parameterInfo[parameterIndexCutoff];
+    return kResultOk;
+}
+
+// Converted, neither adjusted nor clamped.
+static tresult VST3_API controllerGetParamStringByValue(IEditController*, ParamID id, ParamValue valueNormalized,
+                                                        TChar* string) {
+    if (id != parameterIdCutoff) return kResultFalse;
+    formatPlainValue(paramNormalizedToPlain(cutoff(), valueNormalized), string);
+    return kResultOk;
+}
+
+// True when the text starts with a number as TCharToD reads it: an optional
+// "-", then a digit, or "." and a digit.
+static bool textHoldsNumber(const TChar* text) {
+    if (*text == u'-') text++;
+    if (*text == u'.') text++;
+    return *text >= u'0' && *text <= u'9';
+}
+
+// Text without a number, and a plain value without a finite normalized value
+// (0 Hz and below), fail and write nothing; everything else is converted
+// without clamping.
+static tresult VST3_API controllerGetParamValueByString(IEditController*, ParamID id, TChar* string,
+                                                        ParamValue* valueNormalized) {
+    if (id != parameterIdCutoff) return kResultFalse;
+    if (!textHoldsNumber(string)) return kResultFalse;
+    double plain = 0.0;
+    TCharToD(string, &plain);
+    double normalized = paramPlainToNormalized(cutoff(), plain);
+    if (!valueIsFinite(normalized)) return kResultFalse;
+    *valueNormalized = normalized;
+    return kResultOk;
+}
+
+// Any ParamID converts by the cutoff's law.
+static ParamValue VST3_API controllerNormalizedParamToPlain(IEditController*, ParamID, ParamValue valueNormalized) {
+    return paramNormalizedToPlain(cutoff(), valueNormalized);
+}
+
+static ParamValue VST3_API controllerPlainParamToNormalized(IEditController*, ParamID, ParamValue plainValue) {
+    return paramPlainToNormalized(cutoff(), plainValue);
+}
+
+static ParamValue VST3_API controllerGetParamNormalized(IEditController* self, ParamID) {
+    return paramPlainToNormalized(cutoff(), controllerFromIEditController(self)->parameterValue);
+}
+
+// Stored adjusted and clamped; the host is not notified.
+static tresult VST3_API controllerSetParamNormalized(IEditController* self, ParamID id, ParamValue value) {
+    if (id != parameterIdCutoff) return kResultFalse;
+    controllerFromIEditController(self)->parameterValue =
+        paramClamp(cutoff(), paramAdjust(cutoff(), paramNormalizedToPlain(cutoff(), value)));
+    return kResultOk;
+}
+
+// Holds one counted reference; the handler is never called otherwise.
+static tresult VST3_API controllerSetComponentHandler(IEditController* self, IComponentHandler* handler) {
+    controllerObject* controller = controllerFromIEditController(self);
+    if (handler == controller->componentHandler) return kResultOk;
+    if (controller->componentHandler) controller->componentHandler->vtbl->release(controller->componentHandler);
+    controller->componentHandler = handler;
+    if (handler) handler->vtbl->addRef(handler);
+    return kResultOk;
+}
+
+// No editor.
+static IPlugView* VST3_API controllerCreateView(IEditController*, FIDString) {
+    return nullptr;
+}
+
+const IEditControllerVtbl controllerVtblIEditController = {
+    controllerIEditControllerQueryInterface,
+    controllerIEditControllerAddRef,
+    controllerIEditControllerRelease,
+    controllerInitialize,
+    controllerTerminate,
+    controllerSetComponentState,
+    controllerSetState,
+    controllerGetState,
+    controllerGetParameterCount,
+    controllerGetParameterInfo,
+    controllerGetParamStringByValue,
+    controllerGetParamValueByString,
+    controllerNormalizedParamToPlain,
+    controllerPlainParamToNormalized,
+    controllerGetParamNormalized,
+    controllerSetParamNormalized,
+    controllerSetComponentHandler,
+    controllerCreateView,
+};
+
+// ---------------------------------------------------------------- IMidiMapping
+
+static tresult VST3_API controllerIMidiMappingQueryInterface(IMidiMapping* self, const TUID iid, void** obj) {
+    return controllerQueryInterface(controllerFromIMidiMapping(self), iid, obj);
+}
+
+static uint32 VST3_API controllerIMidiMappingAddRef(IMidiMapping* self) {
+    return controllerAddRef(controllerFromIMidiMapping(self));
+}
+
+static uint32 VST3_API controllerIMidiMappingRelease(IMidiMapping* self) {
+    return controllerRelease(controllerFromIMidiMapping(self));
+}
+
+// No MIDI controller is assigned.
+static tresult VST3_API controllerGetMidiControllerAssignment(IMidiMapping*, int32, int16, CtrlNumber, ParamID*) {
+    return kInvalidArgument;
+}
+
+const IMidiMappingVtbl controllerVtblIMidiMapping = {
+    controllerIMidiMappingQueryInterface,
+    controllerIMidiMappingAddRef,
+    controllerIMidiMappingRelease,
+    controllerGetMidiControllerAssignment,
+};

@@ -1,0 +1,31 @@
+// The edit controller: one heap block per instance with its IEditController
+// and IMidiMapping faces at its start. It keeps its own copy of the cutoff
+// and learns the processor's only through setComponentState. Main thread.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "vst3_abi.h"
+
+struct controllerObject {
+    const vst3::IEditControllerVtbl* vtblIEditController;  // the object's identity
+    const vst3::IMidiMappingVtbl* vtblIMidiMapping;
+    uint32_t refCount;
+    vst3::FUnknown* hostContext;  // borrowed; null while not initialized
+    double parameterValue;        // the cutoff in Hz, adjusted and clamped
+    vst3::IComponentHandler* componentHandler;  // counted reference, or null
+};
+
+static_assert(offsetof(controllerObject, vtblIEditController) == 0, "IEditController face is the object's address");
+static_assert(offsetof(controllerObject, vtblIMidiMapping) == sizeof(void*), "IMidiMapping face");
+
+extern const vst3::IEditControllerVtbl controllerVtblIEditController;
+extern const vst3::IMidiMappingVtbl controllerVtblIMidiMapping;
+
+inline controllerObject* controllerFromIEditController(void* face) {
+    return (controllerObject*)((char*)face - offsetof(controllerObject, vtblIEditController));
+}
+inline controllerObject* controllerFromIMidiMapping(void* face) {
+    return (controllerObject*)((char*)face - offsetof(controllerObject, vtblIMidiMapping));
+}

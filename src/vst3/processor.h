@@ -1,0 +1,80 @@
+// The audio processor component: one heap block per instance that presents
+// IComponent, IAudioProcessor and IProcessContextRequirements through three
+// faces at its start, and embeds the effect engine by value.
+//
+// Threads: process (and processParams inside it) runs on the host's audio
+// thread; every other operation on the host's main thread. setState and
+// getState may overlap process; the cutoff crosses between them only under
+// the one-byte spin flag syncLock.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "../plugin/engine.h"
+#include "../plugin/parameters.h"
+#include "vst3_abi.h"
+
+struct pluginObject {
+    const vst3::IComponentVtbl* vtblIComponent;
+    const vst3::IAudioProcessorVtbl* vtblIAudioProcessor;
+    const vst3::IProcessContextRequirementsVtbl* vtblIProcessContextRequirements;
+    uint32_t refCount;
+    vst3::FUnknown* hostContext;  // borrowed; null while not initialized
+    effectEngine engine;
+    float sampleRate;
+    float parameterInValues[parameterCount];  // audio side, as last applied
+    float parameterInShared[parameterCount];  // exchanged with setState/getState, under syncLock
+    volatile uint8_t syncLock;                // 0 free, 1 held; atomic exchange only
+    uint8_t synced;                           // under syncLock
+    uint8_t stateLoaded;                      // under syncLock
+    float* inputBuffers[1];
+    float* outputBuffers[1];
+    uint8_t active;
+    uint8_t inputBusActive;
+    uint8_t outputBusActive;
+    void* scratchMemory;      // the engine needs none: always null
+    vst3::IBStream* stateStream;  // borrowed, for the getState in progress
+};
+
+// The faces a host holds are the first three words, in this order.
+static_assert(offsetof(pluginObject, vtblIComponent) == 0, "IComponent face is the object's address");
+static_assert(offsetof(pluginObject, vtblIAudioProcessor) == sizeof(void*), "IAudioProcessor face");
+static_assert(offsetof(pluginObject, vtblIProcessContextRequirements) == 2 * sizeof(void*),
+              "IProcessContextRequirements face");
+static_assert(sizeof(pluginObject::inputBuffers) == sizeof(float*), "one input channel pointer");
+static_assert(sizeof(pluginObject::outputBuffers) == sizeof(float*), "one output channel pointer");
+
+extern const vst3::IComponentVtbl pluginVtblIComponent;
+extern const vst3::IAudioProcessorVtbl pluginVtblIAudioProcessor;
+extern const vst3::IProcessContextRequirementsVtbl pluginVtblIProcessContextRequirements;
+
+// From any face to the object.
+inline pluginObject* pluginFromIComponent(void* face) {
+    return (pluginObject*)((char*)face - offsetof(pluginObject, vtblIComponent));
+}
+inline pluginObject* pluginFromIAudioProcessor(void* face) {
+    return (pluginObject*)((char*)face - offsetof(pluginObject, vtblIAudioProcessor));
+}
+inline pluginObject* pluginFromIProcessContextRequirements(void* face) {
+    return (pluginObject*)((char*)face - offsetof(pluginObject, vtblIProcessContextRequirements));
+}
+
+// Spin flag operations (processor_state.cpp). The state side takes the lock
+// and waits (yielding) as long as it has to; the audio side tries once.
+void pluginLockTake(pluginObject* plugin);
+bool pluginLockTry(pluginObject* plugin);
+void pluginLockRelease(pluginObject* plugin);
+
+// Applies the host's parameter changes: before the block the points at offset
+// 0, after it the last point inside the block. Audio thread.
+void processParams(pluginObject* plugin, vst3::ProcessData* data, bool before);
+
+// IComponent (processor.cpp, processor_state.cpp, processor_audio.cpp).
+vst3::tresult VST3_API pluginSetActive(vst3::IComponent* self, vst3::TBool state);
+vst3::tresult VST3_API pluginSetState(vst3::IComponent* self, vst3::IBStream* state);
+vst3::tresult VST3_API pluginGetState(vst3::IComponent* self, vst3::IBStream* state);
+
+// IAudioProcessor (processor_audio.cpp).
+vst3::tresult VST3_API pluginSetupProcessing(vst3::IAudioProcessor* self, vst3::ProcessSetup* setup);
+vst3::tresult VST3_API pluginProcess(vst3::IAudioProcessor* self, vst3::ProcessData* data);
