@@ -23,10 +23,15 @@ set(CMAKE_OSX_SYSROOT ${CMAKE_CURRENT_LIST_DIR} CACHE PATH "")
 # speak the ld64 dialect that lld understands (-platform_version).
 set(hv_stub_flags "-fno-stack-protector -fno-builtin-malloc")
 set(CMAKE_C_FLAGS_INIT "${hv_stub_flags}")
-set(CMAKE_CXX_FLAGS_INIT "${hv_stub_flags}")
+# The module uses no C++ library header, and the stand-in has none.
+set(CMAKE_CXX_FLAGS_INIT "${hv_stub_flags} -nostdinc++")
 foreach(kind EXE SHARED MODULE)
   set(CMAKE_${kind}_LINKER_FLAGS_INIT "-fuse-ld=${HV_LD64} -mlinker-version=609")
 endforeach()
+
+# The stand-in has no C++ library and no startup files to link programs
+# with: the compiler checks only compile.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 set(CMAKE_FIND_ROOT_PATH ${CMAKE_CURRENT_LIST_DIR})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

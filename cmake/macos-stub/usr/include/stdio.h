@@ -7,7 +7,6 @@
 extern "C" {
 #endif
 int sprintf(char* __restrict out, const char* __restrict format, ...);
-int snprintf(char* __restrict out, size_t size, const char* __restrict format, ...);
 int vsprintf(char* __restrict out, const char* __restrict format, va_list args);
 int vsnprintf(char* __restrict out, size_t size, const char* __restrict format, va_list args);
 #ifdef __cplusplus

@@ -6,12 +6,10 @@
 extern "C" {
 #endif
 void* malloc(size_t size);
-void* calloc(size_t count, size_t size);
-void* realloc(void* block, size_t size);
 void free(void* block);
-/* The allocating form (resolved == NULL) needs the extended variant. */
+/* The allocating form (resolved == NULL) needs the extended variant, which
+   the real header selects on x86_64 too. */
 char* realpath(const char* __restrict path, char* __restrict resolved) __asm("_realpath$DARWIN_EXTSN");
-void abort(void) __attribute__((noreturn));
 #ifdef __cplusplus
 }
 #endif

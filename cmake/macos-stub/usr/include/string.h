@@ -6,15 +6,10 @@
 extern "C" {
 #endif
 void* memcpy(void* __restrict to, const void* __restrict from, size_t n);
-void* memmove(void* to, const void* from, size_t n);
 void* memset(void* block, int value, size_t n);
-int memcmp(const void* a, const void* b, size_t n);
 size_t strlen(const char* s);
 char* strdup(const char* s);
 char* strrchr(const char* s, int c);
-char* strchr(const char* s, int c);
-int strcmp(const char* a, const char* b);
-char* strcpy(char* __restrict to, const char* __restrict from);
 #ifdef __cplusplus
 }
 #endif
