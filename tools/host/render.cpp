@@ -1,0 +1,139 @@
+#include "render.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace vst3;
+
+double Automation::valueAt(double t) const {
+    if (points.empty()) return 0;
+    if (t <= points.front().first) return points.front().second;
+    for (size_t i = 1; i < points.size(); i++) {
+        const auto& a = points[i - 1];
+        const auto& b = points[i];
+        if (t < b.first) {
+            if (b.first <= a.first) return b.second;
+            return a.second + (b.second - a.second) * (t - a.first) / (b.first - a.first);
+        }
+    }
+    return points.back().second;
+}
+
+static bool parseNumber(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end && *end == 0 && std::isfinite(value);
+}
+
+static const ParameterDescription* nameAndValue(const PluginInstance& plugin, const std::string& text,
+                                                std::string& value, std::string& error) {
+    size_t eq = text.find('=');
+    if (eq == std::string::npos) {
+        error = "expected Name=value, got '" + text + "'";
+        return nullptr;
+    }
+    std::string name = text.substr(0, eq);
+    value = text.substr(eq + 1);
+    const ParameterDescription* p = plugin.findParameter(name);
+    if (!p) {
+        error = "the plug-in has no parameter '" + name + "'";
+        return nullptr;
+    }
+    return p;
+}
+
+bool parseSetting(const PluginInstance& plugin, const std::string& text, ParameterSetting& out, std::string& error) {
+    std::string value;
+    const ParameterDescription* p = nameAndValue(plugin, text, value, error);
+    if (!p) return false;
+    double plain;
+    if (!parseNumber(value, plain)) {
+        error = "not a number: '" + value + "'";
+        return false;
+    }
+    out.id = p->info.id;
+    out.normalized = plugin.plainToNormalized(p->info.id, plain);
+    return true;
+}
+
+bool parseAutomation(const PluginInstance& plugin, const std::string& text, Automation& out, std::string& error) {
+    std::string list;
+    const ParameterDescription* p = nameAndValue(plugin, text, list, error);
+    if (!p) return false;
+    out.id = p->info.id;
+    out.points.clear();
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        size_t colon = item.find(':');
+        if (colon == std::string::npos) {
+            error = "expected time:value, got '" + item + "'";
+            return false;
+        }
+        std::string time = item.substr(0, colon);
+        double scale = 1;
+        if (time.size() > 2 && time.compare(time.size() - 2, 2, "ms") == 0) {
+            time.resize(time.size() - 2);
+            scale = 0.001;
+        } else if (!time.empty() && time.back() == 's') {
+            time.pop_back();
+        }
+        double seconds, plain;
+        if (!parseNumber(time, seconds) || seconds < 0 || !parseNumber(item.substr(colon + 1), plain)) {
+            error = "bad breakpoint '" + item + "'";
+            return false;
+        }
+        seconds *= scale;
+        if (!out.points.empty() && seconds < out.points.back().first) {
+            error = "breakpoints must come in time order: '" + item + "'";
+            return false;
+        }
+        out.points.emplace_back(seconds, plugin.plainToNormalized(p->info.id, plain));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return true;
+}
+
+bool renderMono(PluginInstance& plugin, double rate, const RenderJob& job, const std::vector<float>& in,
+                std::vector<float>& out, std::string& error) {
+    ParameterChanges changes;
+    out.assign(in.size(), 0.0f);
+    std::vector<double> lastSent(job.automations.size(), NAN);
+    for (const auto& s : job.settings) plugin.setNormalized(s.id, s.normalized);
+
+    size_t total = in.size();
+    for (size_t start = 0; start < total;) {
+        int n = (int)std::min<size_t>((size_t)job.blockSize, total - start);
+        changes.clear();
+        if (start == 0)
+            for (const auto& s : job.settings) changes.add(s.id, 0, s.normalized);
+        for (size_t a = 0; a < job.automations.size(); a++) {
+            const Automation& lane = job.automations[a];
+            double first = lane.valueAt((double)start / rate);
+            double last = lane.valueAt((double)(start + (size_t)n - 1) / rate);
+            if (first == lastSent[a] && last == first) continue;
+            changes.add(lane.id, 0, first);
+            int32 previous = 0;
+            for (const auto& bp : lane.points) {
+                int32 offset = (int32)std::ceil(bp.first * rate - (double)start);
+                if (offset > previous && offset < n - 1) {
+                    changes.add(lane.id, offset, lane.valueAt((double)(start + (size_t)offset) / rate));
+                    previous = offset;
+                }
+            }
+            if (n > 1) changes.add(lane.id, n - 1, last);
+            lastSent[a] = last;
+            plugin.setNormalized(lane.id, last);
+        }
+        if (!plugin.process(in.data() + start, out.data() + start, n, &changes)) {
+            error = plugin.error();
+            return false;
+        }
+        start += (size_t)n;
+        if (job.progress) job.progress((double)start / (double)total);
+    }
+    return true;
+}
