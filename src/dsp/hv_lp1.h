@@ -8,6 +8,8 @@
 
 #include <stdbool.h>
 
+#include "hv_math.h"
+
 typedef struct hv_lp1_coeffs {
     float smoothing_coeff;        // share of the distance that remains after one step
     float sticky_thresh_sq;       // sticky_thresh squared
@@ -36,3 +38,61 @@ void hv_lp1_reset_coeffs(hv_lp1_coeffs* coeffs);
 void hv_lp1_reset_state(hv_lp1_state* state);
 void hv_lp1_set_cutoff(hv_lp1_coeffs* coeffs, float cutoff);
 // Defined inline below (hot path): hv_lp1_do_update_coeffs, hv_lp1_process1.
+
+// The prewarping target, always formed from the target cutoff: with the
+// weight at 1 it is the cutoff, up to the rounding of the two steps.
+static inline float hv_lp1_prewarp_target(const hv_lp1_coeffs* coeffs) {
+    return ((coeffs->cutoff - coeffs->prewarp_freq) * coeffs->prewarp_weight) + coeffs->prewarp_freq;
+}
+
+// One step of the one-pole smoother from current towards target. Within
+// 0.1 % of the target the value snaps onto it, bit for bit, which is what
+// ends a glide. A NaN fails the comparison and leaves the step's value.
+static inline float hv_smooth_sticky(const hv_lp1_coeffs* coeffs, float current, float target) {
+    const float h = ((current - target) * coeffs->smoothing_coeff) + target;
+    const float d = h - target;
+    const bool snap = (d * d) <= ((coeffs->sticky_thresh_sq * target) * target);
+    return snap ? target : h;
+}
+
+// Audio thread, once per sample before hv_lp1_process1: advances each
+// smoothed value that is not yet on its target by one step and recomputes
+// what depends on it; force recomputes everything. A settled filter pays the
+// prewarping target and two comparisons, and writes nothing.
+static inline void hv_lp1_do_update_coeffs(hv_lp1_coeffs* coeffs, bool force) {
+    const float angle_cap = 0x1.9151d2p+0f;  // 1.5676547 = 0.499 pi
+    const float g = hv_lp1_prewarp_target(coeffs);
+    // != is also true when a NaN is involved.
+    const bool prewarp_moves = force || g != coeffs->smoothed_prewarp_freq;
+    const bool cutoff_moves = force || coeffs->cutoff != coeffs->smoothed_cutoff;
+    if (!prewarp_moves && !cutoff_moves) {
+        return;
+    }
+    if (prewarp_moves) {
+        coeffs->smoothed_prewarp_freq = hv_smooth_sticky(coeffs, coeffs->smoothed_prewarp_freq, g);
+        const float angle = coeffs->pi_over_fs * coeffs->smoothed_prewarp_freq;
+        // A NaN angle fails the comparison and takes the cap as well.
+        coeffs->tan_prewarp = hv_tanf(angle < angle_cap ? angle : angle_cap);
+    }
+    if (cutoff_moves) {
+        coeffs->smoothed_cutoff = hv_smooth_sticky(coeffs, coeffs->smoothed_cutoff, coeffs->cutoff);
+        coeffs->rcp_cutoff = hv_rcpf(coeffs->smoothed_cutoff);
+    }
+    const float fc = coeffs->smoothed_cutoff;
+    const float fp = coeffs->smoothed_prewarp_freq;
+    const float t = coeffs->tan_prewarp;
+    const float k = hv_rcpf((fc * t) + fp) * fc;
+    coeffs->input_coeff = k * fp;
+    coeffs->feedback_coeff = k * t;
+}
+
+// Audio thread: filters one sample. X is the integrator's input, fc * (x - y);
+// the input is read before anything is written, so in-place buffers work.
+static inline float hv_lp1_process1(const hv_lp1_coeffs* coeffs, hv_lp1_state* state, float x) {
+    const float integrator_input = (coeffs->input_coeff * (x - state->prev_output))
+                                   - (coeffs->feedback_coeff * state->prev_integrator_input);
+    const float y = x - (coeffs->rcp_cutoff * integrator_input);
+    state->prev_output = y;
+    state->prev_integrator_input = integrator_input;
+    return y;
+}

@@ -1,0 +1,53 @@
+// The effect engine: one smoothed first-order lowpass on the mono channel,
+// its target cutoff being parameter 0.
+#include "engine.h"
+
+// Main thread, at initialize: target cutoff 1000 Hz, the Cutoff's default.
+void engineInit(effectEngine* engine) {
+    hv_lp1_init(&engine->lpCoeffs);
+}
+
+// Main thread, at setActive(true), before engineReset.
+void engineSetSampleRate(effectEngine* engine, float sampleRate) {
+    hv_lp1_set_sample_rate(&engine->lpCoeffs, sampleRate);
+}
+
+// Main thread, at setActive(true): settled on the target, silent memory.
+void engineReset(effectEngine* engine) {
+    hv_lp1_reset_coeffs(&engine->lpCoeffs);
+    hv_lp1_reset_state(&engine->lpState);
+}
+
+// Audio thread (and initialize): the plain value, already clamped by the caller.
+void engineSetParameter(effectEngine* engine, int index, float value) {
+    if (index == engineParamCutoff) {
+        hv_lp1_set_cutoff(&engine->lpCoeffs, value);
+    }
+}
+
+// True when v is an infinity or a NaN: its exponent bits are all set.
+static inline bool engineIsNonFinite(float v) {
+    return (hv_bits(v) & 0x7F800000u) == 0x7F800000u;
+}
+
+// Audio thread: filters n >= 1 samples of channel 0, the coefficients
+// updated per sample. Input and output may be one buffer.
+void engineProcess(effectEngine* engine, const float* const* inputs, float* const* outputs, int n) {
+    const float* x = inputs[0];
+    float* y = outputs[0];
+    // Working copies, so the compiler may keep the records in registers
+    // across the block; written back once at its end.
+    hv_lp1_coeffs coeffs = engine->lpCoeffs;
+    hv_lp1_state state = engine->lpState;
+    for (int i = 0; i < n; ++i) {
+        hv_lp1_do_update_coeffs(&coeffs, false);
+        y[i] = hv_lp1_process1(&coeffs, &state, x[i]);
+    }
+    // One NaN or infinite sample would otherwise stay in the memory for good:
+    // the next block starts from silence instead. Finite memory is untouched.
+    if (engineIsNonFinite(state.prev_output) || engineIsNonFinite(state.prev_integrator_input)) {
+        hv_lp1_reset_state(&state);
+    }
+    engine->lpCoeffs = coeffs;
+    engine->lpState = state;
+}
