@@ -1,0 +1,384 @@
+#include "host_doubles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "loaded_module.h"
+
+using namespace vst3;
+
+namespace hv_test {
+
+// ------------------------------------------------------------------ IBStream
+
+namespace {
+
+MemoryStream* asStream(IBStream* that) { return static_cast<MemoryStream*>(that); }
+
+tresult VST3_API streamQuery(IBStream* that, const TUID iid, void** obj) {
+    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IBStream_iid)) {
+        *obj = that;
+        asStream(that)->refChanges++;
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+uint32 VST3_API streamAddRef(IBStream* that) { return (uint32)++asStream(that)->refChanges; }
+uint32 VST3_API streamRelease(IBStream* that) { return (uint32)--asStream(that)->refChanges; }
+
+tresult VST3_API streamRead(IBStream* that, void* buffer, int32 numBytes, int32* numBytesRead) {
+    MemoryStream* s = asStream(that);
+    s->reads++;
+    int64_t available = (int64_t)s->bytes.size() - s->position;
+    if (available < 0) available = 0;
+    int64_t n = numBytes < 0 ? 0 : numBytes;
+    if (n > available) n = available;
+    if (s->readLimit >= 0 && n > s->readLimit) n = s->readLimit;
+    if (n > 0) std::memcpy(buffer, s->bytes.data() + s->position, (size_t)n);
+    s->position += n;
+    if (numBytesRead) *numBytesRead = (int32)n;
+    return s->readResult;
+}
+
+tresult VST3_API streamWrite(IBStream* that, void* buffer, int32 numBytes, int32* numBytesWritten) {
+    MemoryStream* s = asStream(that);
+    s->writes++;
+    int64_t n = numBytes < 0 ? 0 : numBytes;
+    if (s->writeLimit >= 0 && n > s->writeLimit) n = s->writeLimit;
+    if ((int64_t)s->bytes.size() < s->position + n) s->bytes.resize((size_t)(s->position + n));
+    if (n > 0) std::memcpy(s->bytes.data() + s->position, buffer, (size_t)n);
+    s->position += n;
+    if (numBytesWritten) *numBytesWritten = (int32)n;
+    return s->writeResult;
+}
+
+tresult VST3_API streamSeek(IBStream* that, int64 pos, int32 mode, int64* result) {
+    MemoryStream* s = asStream(that);
+    s->seeks++;
+    int64_t target;
+    if (mode == kIBSeekSet) {
+        if (s->failSeekSet) return kResultFalse;
+        target = pos;
+    } else if (mode == kIBSeekCur) {
+        target = s->position + pos;
+    } else if (mode == kIBSeekEnd) {
+        if (s->failSeekEnd) return kResultFalse;
+        target = (int64_t)s->bytes.size() + s->sizeLie + pos;
+    } else {
+        return kInvalidArgument;
+    }
+    if (target < 0) return kResultFalse;
+    s->position = target;
+    if (result) *result = target;
+    return kResultOk;
+}
+
+tresult VST3_API streamTell(IBStream* that, int64* pos) {
+    MemoryStream* s = asStream(that);
+    s->tells++;
+    if (s->failTell) return kResultFalse;
+    *pos = s->position;
+    return kResultOk;
+}
+
+const IBStreamVtbl streamVtbl = {streamQuery, streamAddRef, streamRelease, streamRead,
+                                 streamWrite, streamSeek,   streamTell};
+
+}  // namespace
+
+MemoryStream::MemoryStream() { vtbl = &streamVtbl; }
+MemoryStream::MemoryStream(std::vector<uint8_t> content) : bytes(std::move(content)) { vtbl = &streamVtbl; }
+MemoryStream MemoryStream::withFloat(float value) { return MemoryStream(floatBytes(value)); }
+
+// ------------------------------------------------------ parameter changes
+
+namespace {
+
+ParamQueue* asQueue(IParamValueQueue* that) { return static_cast<ParamQueue*>(that); }
+
+tresult VST3_API queueQuery(IParamValueQueue* that, const TUID iid, void** obj) {
+    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IParamValueQueue_iid)) {
+        *obj = that;
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+uint32 VST3_API queueRef(IParamValueQueue*) { return 1; }
+ParamID VST3_API queueId(IParamValueQueue* that) { return asQueue(that)->id; }
+int32 VST3_API queuePointCount(IParamValueQueue* that) { return (int32)asQueue(that)->points.size(); }
+
+tresult VST3_API queueGetPoint(IParamValueQueue* that, int32 index, int32* sampleOffset, ParamValue* value) {
+    ParamQueue* q = asQueue(that);
+    if (index < 0 || index >= (int32)q->points.size() || index == q->failPoint) return kResultFalse;
+    *sampleOffset = q->points[(size_t)index].first;
+    *value = q->points[(size_t)index].second;
+    return kResultOk;
+}
+
+tresult VST3_API queueAddPoint(IParamValueQueue*, int32, ParamValue, int32*) { return kResultFalse; }
+
+const IParamValueQueueVtbl queueVtbl = {queueQuery,      queueRef,      queueRef,     queueId,
+                                        queuePointCount, queueGetPoint, queueAddPoint};
+
+ParamChanges* asChanges(IParameterChanges* that) { return static_cast<ParamChanges*>(that); }
+
+tresult VST3_API changesQuery(IParameterChanges* that, const TUID iid, void** obj) {
+    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IParameterChanges_iid)) {
+        *obj = that;
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+uint32 VST3_API changesRef(IParameterChanges*) { return 1; }
+
+int32 VST3_API changesCount(IParameterChanges* that) {
+    ParamChanges* c = asChanges(that);
+    return c->countOverride != INT32_MIN ? c->countOverride : (int32)c->queues.size();
+}
+
+IParamValueQueue* VST3_API changesData(IParameterChanges* that, int32 index) {
+    ParamChanges* c = asChanges(that);
+    if (index < 0 || index >= (int32)c->queues.size()) return nullptr;
+    for (int32 n : c->nullAt)
+        if (n == index) return nullptr;
+    return &c->queues[(size_t)index];
+}
+
+IParamValueQueue* VST3_API changesAdd(IParameterChanges*, const ParamID*, int32*) { return nullptr; }
+
+const IParameterChangesVtbl changesVtbl = {changesQuery, changesRef, changesRef, changesCount, changesData, changesAdd};
+
+}  // namespace
+
+ParamQueue::ParamQueue(ParamID id_, std::vector<std::pair<int32_t, double>> points_)
+    : id(id_), points(std::move(points_)) {
+    vtbl = &queueVtbl;
+}
+
+ParamChanges::ParamChanges() { vtbl = &changesVtbl; }
+
+ParamQueue& ParamChanges::add(std::vector<std::pair<int32_t, double>> points, ParamID id) {
+    queues.emplace_back(id, std::move(points));
+    return queues.back();
+}
+
+void ParamChanges::addNull() {
+    nullAt.push_back((int32_t)queues.size());
+    queues.emplace_back(0, std::vector<std::pair<int32_t, double>>{});
+}
+
+// ------------------------------------------------- handler and host context
+
+namespace {
+
+CountingHandler* asHandler(IComponentHandler* that) { return static_cast<CountingHandler*>(that); }
+
+tresult VST3_API handlerQuery(IComponentHandler* that, const TUID, void** obj) {
+    asHandler(that)->calls++;
+    *obj = nullptr;
+    return kNoInterface;
+}
+uint32 VST3_API handlerAddRef(IComponentHandler* that) { return (uint32)(++asHandler(that)->addRefs + 1); }
+uint32 VST3_API handlerRelease(IComponentHandler* that) {
+    CountingHandler* h = asHandler(that);
+    h->releases++;
+    return (uint32)(1 + h->addRefs - h->releases);
+}
+tresult VST3_API handlerEdit(IComponentHandler* that, ParamID) { return asHandler(that)->calls++, kResultOk; }
+tresult VST3_API handlerPerform(IComponentHandler* that, ParamID, ParamValue) {
+    return asHandler(that)->calls++, kResultOk;
+}
+tresult VST3_API handlerRestart(IComponentHandler* that, int32) { return asHandler(that)->calls++, kResultOk; }
+
+const IComponentHandlerVtbl handlerVtbl = {handlerQuery, handlerAddRef, handlerRelease, handlerEdit,
+                                           handlerPerform, handlerEdit, handlerRestart};
+
+HostContext* asContext(IHostApplication* that) { return static_cast<HostContext*>(that); }
+
+tresult VST3_API contextQuery(IHostApplication* that, const TUID iid, void** obj) {
+    asContext(that)->queries++;
+    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IHostApplication_iid)) {
+        *obj = that;
+        asContext(that)->addRefs++;
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+uint32 VST3_API contextAddRef(IHostApplication* that) { return (uint32)++asContext(that)->addRefs; }
+uint32 VST3_API contextRelease(IHostApplication* that) { return (uint32)++asContext(that)->releases; }
+tresult VST3_API contextName(IHostApplication*, TChar* name) {
+    const char16_t text[] = u"hv test host";
+    std::memcpy(name, text, sizeof text);
+    return kResultOk;
+}
+tresult VST3_API contextCreate(IHostApplication*, TUID, TUID, void** obj) {
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+const IHostApplicationVtbl contextVtbl = {contextQuery, contextAddRef, contextRelease, contextName, contextCreate};
+
+}  // namespace
+
+CountingHandler::CountingHandler() { vtbl = &handlerVtbl; }
+HostContext::HostContext() { vtbl = &contextVtbl; }
+
+// ---------------------------------------------------------------- mono block
+
+MonoBlock::MonoBlock(int numSamples)
+    : in((size_t)(numSamples > 0 ? numSamples : 0) + guard, untouched),
+      out((size_t)(numSamples > 0 ? numSamples : 0) + guard, untouched) {
+    inPtr = in.data();
+    outPtr = out.data();
+    data.numSamples = numSamples;
+    data.symbolicSampleSize = kSample32;
+    prepare();
+}
+
+ProcessData* MonoBlock::prepare(IParameterChanges* changes) {
+    inBus.numChannels = 1;
+    inBus.channelBuffers32 = &inPtr;
+    outBus.numChannels = 1;
+    outBus.channelBuffers32 = &outPtr;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.inputParameterChanges = changes;
+    return &data;
+}
+
+void MonoBlock::fillOut(float value) {
+    for (float& v : out) v = value;
+}
+
+// ---------------------------------------------------------- the bundle
+
+namespace {
+
+struct EnteredModule {
+    LoadedModule module;
+    bool entered = false;
+    std::string error;
+    EnteredModule() {
+        std::string path = LoadedModule::moduleFile(LoadedModule::defaultBundle());
+        if (!module.open(path)) {
+            error = module.error();
+            return;
+        }
+        entered = module.enter();
+        if (!entered) error = "module entry failed for " + path;
+    }
+    ~EnteredModule() {
+        if (entered) module.exit();
+    }
+};
+
+}  // namespace
+
+IPluginFactory3* loadedFactory() {
+    static EnteredModule loaded;
+    if (!loaded.entered) {
+        ADD_FAILURE() << loaded.error;
+        return nullptr;
+    }
+    IPluginFactory3* factory = loaded.module.factory();
+    if (!factory) ADD_FAILURE() << "GetPluginFactory returned null";
+    return factory;
+}
+
+Processor::Processor() {
+    IPluginFactory3* factory = loadedFactory();
+    if (!factory) return;
+    void* obj = nullptr;
+    EXPECT_EQ(factory->vtbl->createInstance(factory, fid(pluginCid), fid(IComponent_iid), &obj), kResultOk);
+    component = (IComponent*)obj;
+    if (!component) return;
+    EXPECT_EQ(component->vtbl->queryInterface(component, (const int8*)IAudioProcessor_iid.bytes, &obj), kResultOk);
+    audio = (IAudioProcessor*)obj;
+}
+
+Processor::~Processor() {
+    if (audio) audio->vtbl->release(audio);
+    if (component) component->vtbl->release(component);
+}
+
+void Processor::prepare(double sampleRate) {
+    ASSERT_EQ(initialize(), kResultOk);
+    ASSERT_EQ(component->vtbl->activateBus(component, kAudio, kInput, 0, 1), kResultOk);
+    ASSERT_EQ(component->vtbl->activateBus(component, kAudio, kOutput, 0, 1), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, 4096, sampleRate};
+    ASSERT_EQ(audio->vtbl->setupProcessing(audio, &setup), kResultOk);
+    ASSERT_EQ(component->vtbl->setActive(component, 1), kResultOk);
+}
+
+tresult Processor::setState(float hz) { return setStateBytes(floatBytes(hz)); }
+
+tresult Processor::setStateBytes(std::vector<uint8_t> bytes) {
+    MemoryStream stream(std::move(bytes));
+    return component->vtbl->setState(component, stream.stream());
+}
+
+std::vector<uint8_t> Processor::stateBytes() {
+    MemoryStream stream;
+    if (component->vtbl->getState(component, stream.stream()) != kResultOk) return {};
+    return stream.bytes;
+}
+
+float Processor::stateHz() {
+    std::vector<uint8_t> bytes = stateBytes();
+    if (bytes.size() != 4) return std::numeric_limits<float>::quiet_NaN();
+    float v;
+    std::memcpy(&v, bytes.data(), 4);
+    return v;
+}
+
+Controller::Controller() {
+    IPluginFactory3* factory = loadedFactory();
+    if (!factory) return;
+    void* obj = nullptr;
+    EXPECT_EQ(factory->vtbl->createInstance(factory, fid(controllerCid), fid(IEditController_iid), &obj), kResultOk);
+    edit = (IEditController*)obj;
+}
+
+Controller::~Controller() {
+    if (edit) edit->vtbl->release(edit);
+}
+
+// ------------------------------------------------------------------ helpers
+
+std::vector<uint8_t> floatBytes(float value) {
+    std::vector<uint8_t> bytes(4);
+    std::memcpy(bytes.data(), &value, 4);
+    return bytes;
+}
+
+std::string utf8(const TChar* text) {
+    std::string s;
+    for (; *text; text++) s += *text < 0x80 ? (char)*text : '?';
+    return s;
+}
+
+std::u16string utf16(const char* text) {
+    std::u16string s;
+    for (; *text; text++) s += (char16_t)(unsigned char)*text;
+    return s;
+}
+
+double normalizedFor(double hz) { return std::log(hz / 20.0) / std::log(1000.0); }
+
+float storedCutoff(double normalized) {
+    double hz = 20.0 * std::exp(normalized * std::log(1000.0));
+    if (hz < 20.0) hz = 20.0;
+    if (hz > 20000.0) hz = 20000.0;
+    return (float)hz;
+}
+
+}  // namespace hv_test

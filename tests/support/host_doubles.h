@@ -1,0 +1,157 @@
+// Host-side doubles for driving the plug-in's objects: a memory IBStream that
+// can misbehave, parameter changes with value queues, a component handler and
+// a host context that count what the plug-in does to them, a mono block, and
+// the loaded bundle with small helpers that create and prepare objects.
+//
+// None of the doubles allocates while the plug-in calls it, so they can be
+// used inside process by the real-time tests.
+#pragma once
+
+#include <stdint.h>
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vst3/vst3_abi.h"
+
+namespace hv_test {
+
+// ------------------------------------------------------------------ IBStream
+
+struct MemoryStream : vst3::IBStream {
+    MemoryStream();
+    explicit MemoryStream(std::vector<uint8_t> content);
+    static MemoryStream withFloat(float value);
+
+    std::vector<uint8_t> bytes;
+    int64_t position = 0;
+
+    // Misbehaviour.
+    bool failSeekEnd = false;     // seek(kIBSeekEnd) reports kResultFalse
+    bool failSeekSet = false;     // seek(kIBSeekSet) reports kResultFalse
+    bool failTell = false;        // tell reports kResultFalse
+    int32_t readLimit = -1;       // a read delivers at most this many bytes (-1: no limit)
+    int32_t writeLimit = -1;      // a write takes at most this many bytes (-1: no limit)
+    int64_t sizeLie = 0;          // added to the end position that seek(kIBSeekEnd) reaches
+    vst3::tresult readResult = vst3::kResultOk;   // what read reports, whatever it delivered
+    vst3::tresult writeResult = vst3::kResultOk;  // what write reports, whatever it took
+
+    // What the plug-in did.
+    int reads = 0, writes = 0, seeks = 0, tells = 0, refChanges = 0;
+
+    vst3::IBStream* stream() { return this; }
+};
+
+// ------------------------------------------------------ parameter changes
+
+struct ParamQueue : vst3::IParamValueQueue {
+    ParamQueue(vst3::ParamID id, std::vector<std::pair<int32_t, double>> points);
+    vst3::ParamID id;
+    std::vector<std::pair<int32_t, double>> points;  // (sample offset, normalized value)
+    int32_t failPoint = -1;  // getPoint of this index reports kResultFalse
+};
+
+struct ParamChanges : vst3::IParameterChanges {
+    ParamChanges();
+    // Adds a queue for the cutoff's ID (or another one); returns it.
+    ParamQueue& add(std::vector<std::pair<int32_t, double>> points, vst3::ParamID id = 0x6a566fcd);
+    // Adds a slot whose getParameterData returns null.
+    void addNull();
+
+    std::deque<ParamQueue> queues;
+    std::vector<int32_t> nullAt;  // indices whose getParameterData returns null
+    int32_t countOverride = INT32_MIN;  // when set, getParameterCount reports this
+    vst3::IParameterChanges* changes() { return this; }
+};
+
+// ------------------------------------------------- handler and host context
+
+struct CountingHandler : vst3::IComponentHandler {
+    CountingHandler();
+    int addRefs = 0, releases = 0, calls = 0;  // calls: any IComponentHandler method
+    int held() const { return addRefs - releases; }
+};
+
+struct HostContext : vst3::IHostApplication {
+    HostContext();
+    int addRefs = 0, releases = 0, queries = 0;
+    vst3::FUnknown* unknown() { return (vst3::FUnknown*)this; }
+};
+
+// ---------------------------------------------------------------- mono block
+
+// One mono input bus and one mono output bus over owned buffers, with a
+// guard region after numSamples that the plug-in must not touch.
+struct MonoBlock {
+    static constexpr int guard = 16;
+    static constexpr float untouched = 7.0f;
+
+    explicit MonoBlock(int numSamples);
+    std::vector<float> in, out;
+    float* inPtr;
+    float* outPtr;
+    vst3::AudioBusBuffers inBus{}, outBus{};
+    vst3::ProcessData data{};
+
+    // Points the ProcessData at this block's buses; returns it.
+    vst3::ProcessData* prepare(vst3::IParameterChanges* changes = nullptr);
+    void fillOut(float value);
+};
+
+// ---------------------------------------------------------- the bundle
+
+// The two class IDs as a host knows them.
+constexpr vst3::Uid pluginCid = vst3::makeUid(0xDE20F953, 0x414D4BAF, 0x91DA7DD1, 0xEBD7133A);
+constexpr vst3::Uid controllerCid = vst3::makeUid(0x96B8F8F3, 0x330448E8, 0x8613FF6C, 0xEE637C5B);
+inline const char* fid(const vst3::Uid& uid) { return (const char*)uid.bytes; }
+
+// The bundle under test, loaded and entered once per test binary. Fails the
+// current test (and returns null) when it cannot be loaded.
+vst3::IPluginFactory3* loadedFactory();
+
+// A processor created through the factory with its IComponent and
+// IAudioProcessor faces; both references are given back on destruction.
+struct Processor {
+    Processor();
+    ~Processor();
+    Processor(const Processor&) = delete;
+    Processor& operator=(const Processor&) = delete;
+
+    vst3::IComponent* component = nullptr;
+    vst3::IAudioProcessor* audio = nullptr;
+    HostContext context;
+
+    vst3::tresult initialize() { return component->vtbl->initialize(component, context.unknown()); }
+    // initialize, both buses on, setupProcessing(rate), setActive(true).
+    void prepare(double sampleRate = 48000.0);
+    vst3::tresult process(vst3::ProcessData* data) { return audio->vtbl->process(audio, data); }
+    vst3::tresult setState(float hz);
+    vst3::tresult setStateBytes(std::vector<uint8_t> bytes);
+    std::vector<uint8_t> stateBytes();  // getState's bytes; empty if it failed
+    float stateHz();                    // getState as a float (NaN if it failed)
+};
+
+// A controller created through the factory with its IEditController face.
+struct Controller {
+    Controller();
+    ~Controller();
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+
+    vst3::IEditController* edit = nullptr;
+    HostContext context;
+    vst3::tresult initialize() { return edit->vtbl->initialize(edit, context.unknown()); }
+};
+
+std::vector<uint8_t> floatBytes(float value);
+std::string utf8(const vst3::TChar* text);
+std::u16string utf16(const char* text);
+
+// Normalized value whose mapping the plug-in turns into the cutoff it stores.
+double normalizedFor(double hz);
+// The cutoff (float) the processor stores for a host's normalized value.
+float storedCutoff(double normalized);
+
+}  // namespace hv_test
