@@ -1,0 +1,266 @@
+// The class factory as a host reads it: every byte of every record it
+// writes, its answers to bad indices, and its interface queries.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "loaded_module.h"
+
+using namespace vst3;
+
+namespace {
+
+// The texts a host must see, spelled out here independently of the module.
+const char* const vendor = "Kelvaron";
+const char* const vendorUrl = "https://www.kelvaron.example";
+const char* const vendorEmail = "support@kelvaron.example";
+const char* const processorName = "Halvane 1st-order lowpass example";
+const char* const controllerName = "Halvane 1st-order lowpass example Controller";
+const uint8_t processorCid[16] = {0xDE, 0x20, 0xF9, 0x53, 0x41, 0x4D, 0x4B, 0xAF,
+                                  0x91, 0xDA, 0x7D, 0xD1, 0xEB, 0xD7, 0x13, 0x3A};
+const uint8_t controllerCid[16] = {0x96, 0xB8, 0xF8, 0xF3, 0x33, 0x04, 0x48, 0xE8,
+                                   0x86, 0x13, 0xFF, 0x6C, 0xEE, 0x63, 0x7C, 0x5B};
+
+// Writes text and its terminator into an 8-bit field; the rest of the field
+// stays as it was.
+template <size_t N>
+void put8(char8 (&field)[N], const char* text) {
+    size_t length = strlen(text);
+    ASSERT_LT(length, N);
+    memcpy(field, text, length + 1);
+}
+
+// Fills a 64-unit UTF-16 field whole: the text, then zero code units.
+template <size_t N>
+void put16Whole(char16 (&field)[N], const char* text) {
+    memset(field, 0, sizeof field);
+    for (size_t i = 0; text[i]; i++) field[i] = (char16)(unsigned char)text[i];
+}
+
+// A record prefilled with the caller's pattern, as a host's stack might be.
+template <typename Record>
+Record filled(uint8_t pattern) {
+    Record record;
+    memset(&record, pattern, sizeof record);
+    return record;
+}
+
+template <typename Record>
+std::string firstDifference(const Record& actual, const Record& expected) {
+    const uint8_t* a = (const uint8_t*)&actual;
+    const uint8_t* e = (const uint8_t*)&expected;
+    for (size_t i = 0; i < sizeof(Record); i++)
+        if (a[i] != e[i])
+            return "first difference at byte " + std::to_string(i) + ": " + std::to_string(a[i]) + " instead of " +
+                   std::to_string(e[i]);
+    return "";
+}
+
+#define EXPECT_SAME_BYTES(actual, expected) EXPECT_EQ(firstDifference(actual, expected), "")
+
+class Factory : public ::testing::TestWithParam<uint8_t> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(module.open(LoadedModule::moduleFile(LoadedModule::defaultBundle()))) << module.error();
+        ASSERT_TRUE(module.enter());
+        f = module.factory();
+        ASSERT_NE(f, nullptr);
+    }
+    void TearDown() override {
+        if (f) module.exit();
+    }
+    uint8_t pattern() const { return GetParam(); }
+
+    LoadedModule module;
+    IPluginFactory3* f = nullptr;
+};
+
+TEST_P(Factory, FactoryInfo) {
+    PFactoryInfo expected = filled<PFactoryInfo>(pattern());
+    put8(expected.vendor, vendor);
+    put8(expected.url, vendorUrl);
+    put8(expected.email, vendorEmail);
+    expected.flags = 16;  // kUnicode
+
+    PFactoryInfo info = filled<PFactoryInfo>(pattern());
+    ASSERT_EQ(f->vtbl->getFactoryInfo(f, &info), kResultOk);
+    EXPECT_SAME_BYTES(info, expected);
+}
+
+TEST_P(Factory, ClassInfo) {
+    PClassInfo expected[2] = {filled<PClassInfo>(pattern()), filled<PClassInfo>(pattern())};
+    memcpy(expected[0].cid, processorCid, 16);
+    expected[0].cardinality = 0x7FFFFFFF;
+    put8(expected[0].category, "Audio Module Class");
+    put8(expected[0].name, processorName);
+    memcpy(expected[1].cid, controllerCid, 16);
+    expected[1].cardinality = 0x7FFFFFFF;
+    put8(expected[1].category, "Component Controller Class");
+    put8(expected[1].name, controllerName);
+
+    for (int32 index = 0; index < 2; index++) {
+        SCOPED_TRACE(index);
+        PClassInfo info = filled<PClassInfo>(pattern());
+        ASSERT_EQ(f->vtbl->getClassInfo(f, index, &info), kResultOk);
+        EXPECT_SAME_BYTES(info, expected[index]);
+    }
+}
+
+TEST_P(Factory, ClassInfo2) {
+    PClassInfo2 expected[2] = {filled<PClassInfo2>(pattern()), filled<PClassInfo2>(pattern())};
+    memcpy(expected[0].cid, processorCid, 16);
+    expected[0].cardinality = 0x7FFFFFFF;
+    put8(expected[0].category, "Audio Module Class");
+    put8(expected[0].name, processorName);
+    expected[0].classFlags = 1;  // kDistributable
+    put8(expected[0].subCategories, "Fx|Filter");
+    memcpy(expected[1].cid, controllerCid, 16);
+    expected[1].cardinality = 0x7FFFFFFF;
+    put8(expected[1].category, "Component Controller Class");
+    put8(expected[1].name, controllerName);
+    expected[1].classFlags = 0;
+    put8(expected[1].subCategories, "");
+    for (PClassInfo2& e : expected) {
+        put8(e.vendor, "");  // the class vendor is empty, unlike the factory's
+        put8(e.version, "1.3.0.1");
+        put8(e.sdkVersion, "VST VST 3.7.12 | Fenlo");
+    }
+
+    for (int32 index = 0; index < 2; index++) {
+        SCOPED_TRACE(index);
+        PClassInfo2 info = filled<PClassInfo2>(pattern());
+        ASSERT_EQ(f->vtbl->getClassInfo2(f, index, &info), kResultOk);
+        EXPECT_SAME_BYTES(info, expected[index]);
+    }
+}
+
+TEST_P(Factory, ClassInfoUnicode) {
+    PClassInfoW expected[2] = {filled<PClassInfoW>(pattern()), filled<PClassInfoW>(pattern())};
+    memcpy(expected[0].cid, processorCid, 16);
+    expected[0].cardinality = 0x7FFFFFFF;
+    put8(expected[0].category, "Audio Module Class");
+    put16Whole(expected[0].name, processorName);
+    expected[0].classFlags = 1;
+    put8(expected[0].subCategories, "Fx|Filter");
+    memcpy(expected[1].cid, controllerCid, 16);
+    expected[1].cardinality = 0x7FFFFFFF;
+    put8(expected[1].category, "Component Controller Class");
+    put16Whole(expected[1].name, controllerName);
+    expected[1].classFlags = 0;
+    put8(expected[1].subCategories, "");
+    for (PClassInfoW& e : expected) {
+        e.vendor[0] = 0;  // one zero code unit; the rest stays the caller's
+        put16Whole(e.version, "1.3.0.1");
+        put16Whole(e.sdkVersion, "VST 3.7.12");
+    }
+
+    for (int32 index = 0; index < 2; index++) {
+        SCOPED_TRACE(index);
+        PClassInfoW info = filled<PClassInfoW>(pattern());
+        ASSERT_EQ(f->vtbl->getClassInfoUnicode(f, index, &info), kResultOk);
+        EXPECT_SAME_BYTES(info, expected[index]);
+    }
+}
+
+TEST_P(Factory, BadIndicesLeaveTheRecordUntouched) {
+    for (int32 index : {2, 3, -1, -2, INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(index);
+        PClassInfo info = filled<PClassInfo>(pattern());
+        PClassInfo2 info2 = filled<PClassInfo2>(pattern());
+        PClassInfoW infoW = filled<PClassInfoW>(pattern());
+        EXPECT_EQ(f->vtbl->getClassInfo(f, index, &info), kInvalidArgument);
+        EXPECT_EQ(f->vtbl->getClassInfo2(f, index, &info2), kInvalidArgument);
+        EXPECT_EQ(f->vtbl->getClassInfoUnicode(f, index, &infoW), kInvalidArgument);
+        EXPECT_SAME_BYTES(info, filled<PClassInfo>(pattern()));
+        EXPECT_SAME_BYTES(info2, filled<PClassInfo2>(pattern()));
+        EXPECT_SAME_BYTES(infoW, filled<PClassInfoW>(pattern()));
+    }
+}
+
+// 0x00 and 0xFF are the patterns a terminator or a wrong fill would hide in;
+// 0xA5 shows any byte the factory should not have written.
+INSTANTIATE_TEST_SUITE_P(CallerPatterns, Factory, ::testing::Values(0xA5, 0x00, 0xFF),
+                         [](const ::testing::TestParamInfo<uint8_t>& info) {
+                             return "pattern" + std::to_string(info.param);
+                         });
+
+class FactoryFace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(module.open(LoadedModule::moduleFile(LoadedModule::defaultBundle()))) << module.error();
+        f = module.factory();
+        ASSERT_NE(f, nullptr);
+    }
+    LoadedModule module;
+    IPluginFactory3* f = nullptr;
+};
+
+TEST_F(FactoryFace, CountsTwoClasses) { EXPECT_EQ(f->vtbl->countClasses(f), 2); }
+
+TEST_F(FactoryFace, RefusesAHostContext) {
+    FUnknown context{nullptr};
+    EXPECT_EQ(f->vtbl->setHostContext(f, &context), 3);  // kNotImplemented
+}
+
+// The host's identifiers, as bytes in memory (Linux and macOS layout).
+struct QueryCase {
+    const char* name;
+    uint8_t iid[16];
+    bool answered;
+};
+
+void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
+
+const QueryCase queryCases[] = {
+    {"FUnknown", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}, true},
+    {"IPluginFactory", {0x7A, 0x4D, 0x81, 0x1C, 0x52, 0x11, 0x4A, 0x1F, 0xAE, 0xD9, 0xD2, 0xEE, 0x0B, 0x43, 0xBF, 0x9F}, true},
+    {"IPluginFactory2", {0x00, 0x07, 0xB6, 0x50, 0xF2, 0x4B, 0x4C, 0x0B, 0xA4, 0x64, 0xED, 0xB9, 0xF0, 0x0B, 0x2A, 0xBB}, true},
+    {"IPluginFactory3", {0x45, 0x55, 0xA2, 0xAB, 0xC1, 0x23, 0x4E, 0x57, 0x9B, 0x12, 0x29, 0x10, 0x36, 0x87, 0x89, 0x31}, true},
+    {"IPluginBase", {0x22, 0x88, 0x8D, 0xDB, 0x15, 0x6E, 0x45, 0xAE, 0x83, 0x58, 0xB3, 0x48, 0x08, 0x19, 0x06, 0x25}, false},
+    {"IComponent", {0xE8, 0x31, 0xFF, 0x31, 0xF2, 0xD5, 0x43, 0x01, 0x92, 0x8E, 0xBB, 0xEE, 0x25, 0x69, 0x78, 0x02}, false},
+    {"IEditController", {0xDC, 0xD7, 0xBB, 0xE3, 0x77, 0x42, 0x44, 0x8D, 0xA8, 0x74, 0xAA, 0xCC, 0x97, 0x9C, 0x75, 0x9E}, false},
+    // IPluginFactory3 in the Windows GUID layout: a different identifier here.
+    {"IPluginFactory3GuidLayout", {0xAB, 0xA2, 0x55, 0x45, 0x23, 0xC1, 0x57, 0x4E, 0x9B, 0x12, 0x29, 0x10, 0x36, 0x87, 0x89, 0x31}, false},
+    // IPluginFactory3 with its last byte changed: all 16 bytes count.
+    {"IPluginFactory3LastByte", {0x45, 0x55, 0xA2, 0xAB, 0xC1, 0x23, 0x4E, 0x57, 0x9B, 0x12, 0x29, 0x10, 0x36, 0x87, 0x89, 0x30}, false},
+    // FUnknown with its first byte changed.
+    {"FUnknownFirstByte", {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}, false},
+};
+
+class FactoryQuery : public FactoryFace, public ::testing::WithParamInterface<QueryCase> {};
+
+TEST_P(FactoryQuery, AnswersOnlyTheFactoryInterfaces) {
+    const QueryCase& c = GetParam();
+    int marker = 0;
+    void* obj = &marker;
+    tresult result = f->vtbl->queryInterface(f, (const int8*)c.iid, &obj);
+    if (c.answered) {
+        EXPECT_EQ(result, kResultOk);
+        EXPECT_EQ(obj, (void*)f);
+    } else {
+        EXPECT_EQ(result, kNoInterface);
+        EXPECT_EQ(obj, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Identifiers, FactoryQuery, ::testing::ValuesIn(queryCases),
+                         [](const ::testing::TestParamInfo<QueryCase>& info) { return std::string(info.param.name); });
+
+// Counting is a formality: any number of calls in any order answer 1 and
+// the factory stays usable.
+TEST_F(FactoryFace, AddRefAndReleaseAlwaysAnswerOne) {
+    for (int i = 0; i < 5; i++) EXPECT_EQ(f->vtbl->release(f), 1u);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(f->vtbl->addRef(f), 1u);
+        EXPECT_EQ(f->vtbl->release(f), 1u);
+        EXPECT_EQ(f->vtbl->addRef(f), 1u);
+    }
+    EXPECT_EQ(f->vtbl->countClasses(f), 2);
+    EXPECT_EQ(module.factory(), f);
+}
+
+}  // namespace
