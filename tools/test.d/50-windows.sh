@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The Windows x64 DLL, cross-built with MinGW-w64: its export and import
+# tables are checked, then the host-level tests built for Windows load it
+# under Wine (headless, in a private prefix under build/) and drive it
+# through its interface tables.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+cd "$root"
+
+export WINEPREFIX=$root/build/wine/prefix
+export WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+
+bundle=$root/build/windows/hv_example_fx_lp1.vst3
+dll=$bundle/Contents/x86_64-win/hv_example_fx_lp1.vst3
+failures=0
+fail() { echo "windows: $*" >&2; failures=$((failures + 1)); }
+
+# Export and import tables.
+[[ -f $dll ]] || { echo "windows: no $dll" >&2; exit 1; }
+objdump=x86_64-w64-mingw32-objdump
+table=$("$objdump" -p "$dll")
+grep -q 'file format pei-x86-64' <<<"$table" || fail "not a PE32+ x86-64 file"
+sed -n '/^Characteristics/,/^$/p' <<<"$table" | grep -qx $'\tDLL' || fail "not marked as a DLL"
+export_name=$(awk '/^The Export Tables/ { e = 1 } e && $1 == "Name" { print $NF; exit }' <<<"$table")
+[[ "$export_name" == hv_example_fx_lp1.vst3 ]] || fail "export directory names '$export_name'"
+exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$table" | awk '/^\t\[/ { print $NF }' | LC_ALL=C sort)
+[[ "$exports" == $'DllMain\nGetPluginFactory' ]] || fail "exports: $(echo $exports)"
+imports=$(awk '/DLL Name:/ { print $NF }' <<<"$table" | LC_ALL=C sort)
+[[ "$imports" == $'KERNEL32.dll\nmsvcrt.dll' ]] || fail "imports: $(echo $imports)"
+echo "windows: export directory $export_name: $(echo $exports)"
+echo "windows: imports $(echo $imports)"
+((failures == 0)) || exit 1
+
+# One wineserver for the whole run keeps each test program's start quick;
+# it leaves by itself half a minute after the last program.
+for server in /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver "$(command -v wineserver || true)"; do
+  [[ -n "$server" && -x "$server" ]] && { "$server" -p30 || true; break; }
+done
+tools/wine-run.sh cmd /c exit 0 >/dev/null 2>&1 || true  # creates the prefix once
+
+# The tests find the bundle through HV_BUNDLE, in Windows path form.
+win_bundle="Z:${bundle//\//\\}"
+HV_BUNDLE=$win_bundle ctest --preset windows
