@@ -55,6 +55,14 @@ static inline float hv_smooth_sticky(const hv_lp1_coeffs* coeffs, float current,
     return snap ? target : h;
 }
 
+// True when both smoothed values sit on their targets (!= is also true when
+// a NaN is involved): hv_lp1_do_update_coeffs(coeffs, false) then writes
+// nothing, and keeps writing nothing until the target changes.
+static inline bool hv_lp1_is_settled(const hv_lp1_coeffs* coeffs) {
+    const float g = hv_lp1_prewarp_target(coeffs);
+    return !(g != coeffs->smoothed_prewarp_freq) && !(coeffs->cutoff != coeffs->smoothed_cutoff);
+}
+
 // Audio thread, once per sample before hv_lp1_process1: advances each
 // smoothed value that is not yet on its target by one step and recomputes
 // what depends on it; force recomputes everything. A settled filter pays the

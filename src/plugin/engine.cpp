@@ -39,15 +39,25 @@ void engineProcess(effectEngine* engine, const float* const* inputs, float* cons
     // across the block; written back once at its end.
     hv_lp1_coeffs coeffs = engine->lpCoeffs;
     hv_lp1_state state = engine->lpState;
-    for (int i = 0; i < n; ++i) {
+    // The target cannot change inside a block, so once the filter is settled
+    // every further coefficient update of the block would write nothing: the
+    // rest of the block needs only the output equation. Same bits as updating
+    // on every sample.
+    int i = 0;
+    for (; i < n && !hv_lp1_is_settled(&coeffs); ++i) {
         hv_lp1_do_update_coeffs(&coeffs, false);
+        y[i] = hv_lp1_process1(&coeffs, &state, x[i]);
+    }
+    for (; i < n; ++i) {
         y[i] = hv_lp1_process1(&coeffs, &state, x[i]);
     }
     // One NaN or infinite sample would otherwise stay in the memory for good:
     // the next block starts from silence instead. Finite memory is untouched.
-    if (engineIsNonFinite(state.prev_output) || engineIsNonFinite(state.prev_integrator_input)) {
-        hv_lp1_reset_state(&state);
-    }
     engine->lpCoeffs = coeffs;
     engine->lpState = state;
+    // (Reset on the record, not the copy: the copy's address must not escape,
+    // or it could no longer live in registers.)
+    if (engineIsNonFinite(state.prev_output) || engineIsNonFinite(state.prev_integrator_input)) {
+        hv_lp1_reset_state(&engine->lpState);
+    }
 }
