@@ -1,7 +1,9 @@
 // Entry and exit of the built module, driven as a host drives them.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -23,6 +25,9 @@ TEST_F(ModuleLifetime, ExportsTheEntriesAHostLooksUp) {
 #endif
     EXPECT_NE(module.symbol("GetPluginFactory"), nullptr);
 }
+
+#if !defined(_WIN32)
+// (On Windows the loader's DllMain calls are the entries: nothing to call.)
 
 // Only the exit that ends the last entry answers false.
 TEST_F(ModuleLifetime, NestedEntriesOnlyCount) {
@@ -59,6 +64,7 @@ TEST_F(ModuleLifetime, FactoryWorksWhetherEnteredOrNot) {
     EXPECT_EQ(after, before);
     EXPECT_EQ(after->vtbl->countClasses(after), 2);
 }
+#endif
 
 #if defined(__linux__)
 // A host that finds the bundle through a symbolic link loads and enters the

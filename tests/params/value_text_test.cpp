@@ -191,13 +191,18 @@ TEST(Formatter, EveryValueThatFitsKeepsItsText) {
     }
 }
 
-// TCharToD as a host reaches it: by name in the loaded module.
+// TCharToD as a host reaches it: by name in the loaded module. The Windows
+// module keeps it internal, so there the linked copy is tested.
 class TextToDouble : public ::testing::Test {
 protected:
     void SetUp() override {
+#if defined(_WIN32)
+        parse = TCharToD;
+#else
         ASSERT_TRUE(module.open(LoadedModule::moduleFile(LoadedModule::defaultBundle()))) << module.error();
         parse = (void (*)(const TChar*, double*))module.symbol("TCharToD");
         ASSERT_NE(parse, nullptr);
+#endif
     }
     double read(const char16_t* text) {
         double value = 12345.0;
