@@ -1,0 +1,5 @@
+# Cost of the processor's process() per call, through the loaded bundle,
+# against the engine alone on the same blocks.
+add_executable(hv_process_bench ${CMAKE_CURRENT_LIST_DIR}/process_bench.cpp)
+target_link_libraries(hv_process_bench PRIVATE hv_engine hv_dsp hv_test_support benchmark::benchmark)
+add_dependencies(hv_process_bench hv_example_fx_lp1)
