@@ -27,7 +27,7 @@ bool LoadedModule::open(const std::string& path) {
     close();
 #if defined(_WIN32)
     handle_ = (void*)LoadLibraryA(path.c_str());
-    if (!handle_) error_ = "LoadLibrary failed for " + path;
+    if (!handle_) error_ = "LoadLibrary failed for " + path + " (error " + std::to_string(GetLastError()) + ")";
 #else
     handle_ = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle_) error_ = dlerror();
