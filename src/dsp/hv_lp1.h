@@ -9,6 +9,7 @@
 #include <stdbool.h>
 
 #include "hv_math.h"
+#include "hv_math4.h"
 
 typedef struct hv_lp1_coeffs {
     float smoothing_coeff;        // share of the distance that remains after one step
@@ -92,6 +93,38 @@ static inline void hv_lp1_do_update_coeffs(hv_lp1_coeffs* coeffs, bool force) {
     const float k = hv_rcpf((fc * t) + fp) * fc;
     coeffs->input_coeff = k * fp;
     coeffs->feedback_coeff = k * t;
+}
+
+// Audio thread, during a glide: the derived fields for four pairs of
+// smoothed values (fc[k], fp[k]) at once, lane for lane the bits that
+// hv_lp1_do_update_coeffs computes for that pair. They are functions of the
+// pair alone (and of pi_over_fs), which is why a sample where only one value
+// moved, or none, gets the same bits as the incremental update keeps.
+typedef struct hv_lp1_derived4 {
+    float tan_prewarp[4];
+    float input_coeff[4];
+    float feedback_coeff[4];
+    float rcp_cutoff[4];
+} hv_lp1_derived4;
+
+static inline void hv_lp1_derive4(const hv_lp1_coeffs* coeffs, const float* fc4, const float* fp4,
+                                  hv_lp1_derived4* out) {
+    hv_f4 fc, fp;
+    __builtin_memcpy(&fc, fc4, sizeof fc);
+    __builtin_memcpy(&fp, fp4, sizeof fp);
+    const float angle_cap = 0x1.9151d2p+0f;  // 1.5676547 = 0.499 pi
+    const hv_f4 angle = coeffs->pi_over_fs * fp;
+    const hv_u4 below_cap = (hv_u4)(angle < angle_cap);  // false for a NaN
+    const hv_f4 capped = (hv_f4)(((hv_u4)angle & below_cap) | ((hv_u4)(angle_cap + (hv_f4){}) & ~below_cap));
+    const hv_f4 t = hv_tanf4(capped);
+    const hv_f4 rcp = hv_rcpf4(fc);
+    const hv_f4 k = hv_rcpf4((fc * t) + fp) * fc;
+    const hv_f4 input = k * fp;
+    const hv_f4 feedback = k * t;
+    __builtin_memcpy(out->tan_prewarp, &t, sizeof t);
+    __builtin_memcpy(out->input_coeff, &input, sizeof input);
+    __builtin_memcpy(out->feedback_coeff, &feedback, sizeof feedback);
+    __builtin_memcpy(out->rcp_cutoff, &rcp, sizeof rcp);
 }
 
 // Audio thread: filters one sample. X is the integrator's input, fc * (x - y);

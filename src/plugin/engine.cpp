@@ -30,6 +30,29 @@ static inline bool engineIsNonFinite(float v) {
     return (hv_bits(v) & 0x7F800000u) == 0x7F800000u;
 }
 
+// The smoothing steps of up to four samples (fewer when the block ends),
+// exactly those of hv_lp1_do_update_coeffs, and the derived fields for each
+// sample's smoothed values. Returns the number of samples taken.
+static inline int engineSmoothGroup(hv_lp1_coeffs* coeffs, int remaining, hv_lp1_derived4* derived) {
+    const int m = remaining < 4 ? remaining : 4;
+    float fc[4], fp[4];
+    for (int k = 0; k < 4; ++k) {
+        if (k < m) {
+            const float g = hv_lp1_prewarp_target(coeffs);
+            if (g != coeffs->smoothed_prewarp_freq) {
+                coeffs->smoothed_prewarp_freq = hv_smooth_sticky(coeffs, coeffs->smoothed_prewarp_freq, g);
+            }
+            if (coeffs->cutoff != coeffs->smoothed_cutoff) {
+                coeffs->smoothed_cutoff = hv_smooth_sticky(coeffs, coeffs->smoothed_cutoff, coeffs->cutoff);
+            }
+        }
+        fc[k] = coeffs->smoothed_cutoff;
+        fp[k] = coeffs->smoothed_prewarp_freq;
+    }
+    hv_lp1_derive4(coeffs, fc, fp, derived);
+    return m;
+}
+
 // Audio thread: filters n >= 1 samples of channel 0, the coefficients
 // updated per sample. Input and output may be one buffer.
 void engineProcess(effectEngine* engine, const float* const* inputs, float* const* outputs, int n) {
@@ -39,20 +62,42 @@ void engineProcess(effectEngine* engine, const float* const* inputs, float* cons
     // across the block; written back once at its end.
     hv_lp1_coeffs coeffs = engine->lpCoeffs;
     hv_lp1_state state = engine->lpState;
-    // The target cannot change inside a block, so once the filter is settled
-    // every further coefficient update of the block would write nothing: the
-    // rest of the block needs only the output equation. Same bits as updating
-    // on every sample.
     int i = 0;
-    for (; i < n && !hv_lp1_is_settled(&coeffs); ++i) {
-        hv_lp1_do_update_coeffs(&coeffs, false);
-        y[i] = hv_lp1_process1(&coeffs, &state, x[i]);
+    // Gliding: four samples at a time. The smoothing steps run sample by
+    // sample, exactly as hv_lp1_do_update_coeffs takes them; the tangent and
+    // coefficients that follow from each sample's smoothed values are then
+    // computed for four samples together (same bits, lane for lane), one
+    // group ahead of the output equation, so that their long chain of
+    // operations overlaps the filtering of the group before.
+    if (!hv_lp1_is_settled(&coeffs)) {
+        hv_lp1_derived4 current;
+        int count = engineSmoothGroup(&coeffs, n - i, &current);
+        for (;;) {
+            const int start = i;
+            const int m = count;
+            i += m;
+            const bool more = i < n && !hv_lp1_is_settled(&coeffs);
+            hv_lp1_derived4 next;
+            if (more) {
+                count = engineSmoothGroup(&coeffs, n - i, &next);
+            }
+            for (int k = 0; k < m; ++k) {
+                coeffs.input_coeff = current.input_coeff[k];
+                coeffs.feedback_coeff = current.feedback_coeff[k];
+                coeffs.rcp_cutoff = current.rcp_cutoff[k];
+                y[start + k] = hv_lp1_process1(&coeffs, &state, x[start + k]);
+            }
+            coeffs.tan_prewarp = current.tan_prewarp[m - 1];
+            if (!more) break;
+            current = next;
+        }
     }
+    // Settled: the target cannot change inside a block, so every further
+    // coefficient update of the block would write nothing and the rest needs
+    // only the output equation.
     for (; i < n; ++i) {
         y[i] = hv_lp1_process1(&coeffs, &state, x[i]);
     }
-    // One NaN or infinite sample would otherwise stay in the memory for good:
-    // the next block starts from silence instead. Finite memory is untouched.
     engine->lpCoeffs = coeffs;
     engine->lpState = state;
     // (Reset on the record, not the copy: the copy's address must not escape,

@@ -35,18 +35,32 @@ TEST(EngineInit, TargetIsTheCutoffDefault) {
     EXPECT_EQ(engine.lpCoeffs.cutoff, 1000.0f);
 }
 
-TEST(EngineProcess, EqualsTheLowpassOperationsSampleBySample) {
-    effectEngine engine = readyEngine(48000.0f, 1000.0f);
-    hv_lp1_coeffs coeffs = engine.lpCoeffs;
-    hv_lp1_state state = engine.lpState;
-    Noise noise(1);
-    const std::vector<float> in = noise.block(4000);
-    engineSetParameter(&engine, engineParamCutoff, 3000.0f);
-    hv_lp1_set_cutoff(&coeffs, 3000.0f);
-    EXPECT_TRUE(sameBits(render(engine, in, 256), referenceRender(coeffs, state, in)));
-    EXPECT_EQ(std::memcmp(&coeffs, &engine.lpCoeffs, sizeof coeffs), 0);
-    EXPECT_EQ(std::memcmp(&state, &engine.lpState, sizeof state), 0);
+// The engine groups the coefficient work of a glide by four samples; its
+// output and records must still be those of the lowpass operations called
+// sample by sample. Short glides settle inside a group, blocks of every
+// length end inside one, and new targets arrive mid-glide.
+class EngineAgainstLowpass : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(EngineAgainstLowpass, EqualsTheOperationsSampleBySample) {
+    const float targets[] = {3000.0f, 1000.5f, 1001.0f, 20.0f, 20000.0f, 20.1f, 999.0f, 5000.0f};
+    for (float rate : {44100.0f, 32000.0f}) {
+        effectEngine engine = readyEngine(rate, 1000.0f);
+        hv_lp1_coeffs coeffs = engine.lpCoeffs;
+        hv_lp1_state state = engine.lpState;
+        Noise noise(1);
+        for (float target : targets) {
+            engineSetParameter(&engine, engineParamCutoff, target);
+            hv_lp1_set_cutoff(&coeffs, target);
+            const std::vector<float> in = noise.block(700);
+            ASSERT_TRUE(sameBits(render(engine, in, GetParam()), referenceRender(coeffs, state, in)))
+                << rate << " Hz, target " << target;
+            ASSERT_EQ(std::memcmp(&coeffs, &engine.lpCoeffs, sizeof coeffs), 0) << rate << " Hz, target " << target;
+            ASSERT_EQ(std::memcmp(&state, &engine.lpState, sizeof state), 0);
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, EngineAgainstLowpass, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 9, 256, 700));
 
 // One block of 3000 samples against the same signal in smaller blocks, with
 // a glide running through all of them: the output may not depend on how the

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "hv_math.h"
+#include "hv_math4.h"
 #include "signal_helpers.h"
 
 namespace {
@@ -139,6 +140,42 @@ TEST(FastMathAccuracy, TangentWithinItsBoundUpToTheCap) {
     }
     EXPECT_LT(worst, 0.008);
     std::printf("tangent: largest relative error %.4g\n", worst);
+}
+
+}  // namespace
+
+namespace {
+
+// The four-lane forms must give each lane the scalar routine's bits: over
+// random patterns of every exponent (NaNs aside) and over the angles the
+// lowpass uses.
+TEST(FastMathFourLanes, EachLaneEqualsTheScalarRoutine) {
+    hvtest::Noise noise(4242);
+    int failures = 0;
+    for (int i = 0; i < 400000 && failures < 10; ++i) {
+        hv_f4 x;
+        for (int k = 0; k < 4; ++k) {
+            const float wide = hv_float(noise.nextBits());
+            const float angle = 1.5676547f * (float)(noise.nextBits() >> 8) * (1.0f / 16777216.0f);
+            x[k] = (i & 1) ? angle : wide;
+        }
+        const hv_f4 floor4 = hv_floorf4(x), sin4 = hv_sin2pif4(x), cos4 = hv_cos2pif4(x), tan4 = hv_tanf4(x);
+        const hv_f4 positive = (hv_f4)((hv_u4)x & 0x7FFFFFFFu);
+        const hv_f4 rcp4 = hv_rcpf4(positive);
+        for (int k = 0; k < 4; ++k) {
+            const float v = x[k];
+            if (std::isnan(v)) continue;
+            const bool same = hv_bits(floor4[k]) == hv_bits(hv_floorf(v)) &&
+                              hv_bits(sin4[k]) == hv_bits(hv_sin2pif(v)) &&
+                              hv_bits(cos4[k]) == hv_bits(hv_cos2pif(v)) &&
+                              (std::isnan(tan4[k]) ? std::isnan(hv_tanf(v)) : hv_bits(tan4[k]) == hv_bits(hv_tanf(v))) &&
+                              hv_bits(rcp4[k]) == hv_bits(hv_rcpf(positive[k]));
+            if (!same) {
+                ++failures;
+                ADD_FAILURE() << std::hexfloat << "lane " << k << ", x = " << v;
+            }
+        }
+    }
 }
 
 }  // namespace
