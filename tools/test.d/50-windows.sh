@@ -11,6 +11,15 @@ export WINEPREFIX=$root/build/wine/prefix
 export WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
 
+# The build already runs the test programs (to list their tests), so Wine
+# is made ready first: the prefix is created once, and one wineserver for
+# the whole run keeps each program's start quick (it leaves by itself half a
+# minute after the last program).
+tools/wine-run.sh cmd /c exit 0 >/dev/null 2>&1 || { echo "windows: Wine does not start" >&2; exit 1; }
+for server in /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver "$(command -v wineserver || true)"; do
+  [[ -n "$server" && -x "$server" ]] && { "$server" -p30 || true; break; }
+done
+
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 
@@ -35,12 +44,6 @@ echo "windows: export directory $export_name: $(echo $exports)"
 echo "windows: imports $(echo $imports)"
 ((failures == 0)) || exit 1
 
-# One wineserver for the whole run keeps each test program's start quick;
-# it leaves by itself half a minute after the last program.
-for server in /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver "$(command -v wineserver || true)"; do
-  [[ -n "$server" && -x "$server" ]] && { "$server" -p30 || true; break; }
-done
-tools/wine-run.sh cmd /c exit 0 >/dev/null 2>&1 || true  # creates the prefix once
 
 # The tests find the bundle through HV_BUNDLE, in Windows path form.
 win_bundle="Z:${bundle//\//\\}"
