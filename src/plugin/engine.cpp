@@ -32,8 +32,9 @@ static inline bool engineIsNonFinite(float v) {
 
 // The smoothing steps of up to four samples (fewer when the block ends),
 // exactly those of hv_lp1_do_update_coeffs, and the derived fields for each
-// sample's smoothed values. Returns the number of samples taken.
-static inline int engineSmoothGroup(hv_lp1_coeffs* coeffs, int remaining, hv_lp1_derived4* derived) {
+// sample's smoothed values. Returns the number of samples taken. Always
+// inlined: called out of line, the record copies would have to live in memory.
+__attribute__((always_inline)) static inline int engineSmoothGroup(hv_lp1_coeffs* coeffs, int remaining, hv_lp1_derived4* derived) {
     const int m = remaining < 4 ? remaining : 4;
     float fc[4], fp[4];
     for (int k = 0; k < 4; ++k) {
