@@ -8,6 +8,7 @@
 // Any VST 3 bundle (or bare module file) works: the host loads the module,
 // enters it, reads its factory, creates the first audio effect class and its
 // controller and drives them as a DAW does.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,11 +41,15 @@ static const char* usageText =
     "      --state-in FILE      component state loaded before processing\n"
     "      --state-out FILE     component state saved after processing\n"
     "      --class HEX          the class to create (default: the first audio effect)\n"
-    "      IN is read through libsndfile; of several channels only the first is used.\n"
+    "      --channel N          which channel of IN to render (default 1)\n"
+    "      IN is read through libsndfile; of several channels only one is rendered.\n"
     "      OUT is mono 32-bit float WAV, as long as IN.\n"
     "  vst3host response BUNDLE --svg OUT.svg [--csv OUT.csv] [--rate HZ] [--block N]\n"
     "                    [--set NAME=VALUE] [--state-in FILE] [--mark NAME] [--per-octave N]\n"
     "      magnitude response measured with sine bursts, drawn as SVG\n"
+    "  vst3host compare A.wav B.wav [--channel N] [--channel-b N] [--max-lag N]\n"
+    "      null test of one channel of each file: frames, largest difference, and\n"
+    "      the lag (B behind A, 0..N samples) at which they agree best\n"
     "  vst3host generate OUT.wav [--rate HZ] [--seconds S] [--signal demo|noise|saw|sine:HZ|impulse]\n"
     "      a test signal as mono 32-bit float WAV (demo: noise, then a rising saw)\n";
 
@@ -63,7 +68,7 @@ struct Options {
     std::vector<std::string> sets, automations;
     std::string stateIn, stateOut, svg, csv, mark, classHex, signal = "demo";
     double rate = 0, seconds = 6;
-    int block = 512, perOctave = 12;
+    int block = 512, perOctave = 12, channel = 1, channelB = 1, maxLag = 0;
 };
 
 static bool parseOptions(int argc, char** argv, int first, Options& o, std::string& error) {
@@ -93,14 +98,18 @@ static bool parseOptions(int argc, char** argv, int first, Options& o, std::stri
                 return false;
             }
             (a == "--rate" ? o.rate : o.seconds) = d;
-        } else if (a == "--block" || a == "--per-octave") {
+        } else if (a == "--block" || a == "--per-octave" || a == "--channel" || a == "--channel-b" ||
+                   a == "--max-lag") {
             if (!value(v)) return false;
-            int n = std::atoi(v.c_str());
-            if (n < 1 || n > 1 << 20) {
+            char* end;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (*end || n < (a == "--max-lag" ? 0 : 1) || n > 1 << 20) {
                 error = a + ": not a usable count: " + v;
                 return false;
             }
-            (a == "--block" ? o.block : o.perOctave) = n;
+            (a == "--block" ? o.block : a == "--per-octave" ? o.perOctave : a == "--channel" ? o.channel
+                                                           : a == "--channel-b"               ? o.channelB
+                                                                                              : o.maxLag) = (int)n;
         } else if (a == "--state-in") {
             if (!value(o.stateIn)) return false;
         } else if (a == "--state-out") {
@@ -311,10 +320,10 @@ static int commandRender(const Options& o) {
     if (o.positional.size() != 3) return usage();
     MonoAudio input;
     std::string error;
-    if (!readMonoAudio(o.positional[1], input, error)) return failWith(error);
+    if (!readMonoAudio(o.positional[1], input, error, o.channel - 1)) return failWith(error);
     if (input.sourceChannels > 1)
-        std::fprintf(stderr, "vst3host: %s has %d channels; rendering the first one only\n", o.positional[1].c_str(),
-                     input.sourceChannels);
+        std::fprintf(stderr, "vst3host: %s has %d channels; rendering channel %d only\n", o.positional[1].c_str(),
+                     input.sourceChannels, o.channel);
     double rate = o.rate > 0 ? o.rate : input.sampleRate;
 
     ModuleLoader module;
@@ -403,6 +412,45 @@ static int commandResponse(const Options& o) {
     return 0;
 }
 
+// --------------------------------------------------------------- compare
+
+static int commandCompare(const Options& o) {
+    if (o.positional.size() != 2) return usage();
+    MonoAudio a, b;
+    std::string error;
+    if (!readMonoAudio(o.positional[0], a, error, o.channel - 1) ||
+        !readMonoAudio(o.positional[1], b, error, o.channelB - 1))
+        return failWith(error);
+    // The lag with the fewest differing samples wins; ties go to the smaller.
+    int bestLag = 0;
+    size_t bestMismatches = (size_t)-1;
+    for (int lag = 0; lag <= o.maxLag; lag++) {
+        size_t n = std::min(a.samples.size(), b.samples.size() > (size_t)lag ? b.samples.size() - (size_t)lag : 0);
+        size_t mismatches = 0;
+        for (size_t i = 0; i < n; i++) mismatches += a.samples[i] != b.samples[i + (size_t)lag];
+        mismatches += std::max(a.samples.size(), b.samples.size() - std::min(b.samples.size(), (size_t)lag)) - n;
+        if (mismatches < bestMismatches) {
+            bestMismatches = mismatches;
+            bestLag = lag;
+        }
+    }
+    size_t n = std::min(a.samples.size(), b.samples.size() - std::min(b.samples.size(), (size_t)bestLag));
+    double maxDiff = 0, sumSq = 0, sumA = 0, sumB = 0;
+    for (size_t i = 0; i < n; i++) {
+        double x = a.samples[i], y = b.samples[i + (size_t)bestLag];
+        maxDiff = std::max(maxDiff, std::fabs(x - y));
+        sumSq += (x - y) * (x - y);
+        sumA += x * x;
+        sumB += y * y;
+    }
+    auto rms = [n](double sum) { return n ? std::sqrt(sum / (double)n) : 0.0; };
+    std::printf("frames %zu %zu\nlag %d\ncompared %zu\ndiffering %zu\nmax_abs_diff %.9g\nrms_diff %.9g\n"
+                "rms_a %.9g\nrms_b %.9g\n",
+                a.samples.size(), b.samples.size(), bestLag, n, bestMismatches, maxDiff, rms(sumSq), rms(sumA),
+                rms(sumB));
+    return 0;
+}
+
 // -------------------------------------------------------------- generate
 
 static int commandGenerate(const Options& o) {
@@ -459,6 +507,7 @@ int main(int argc, char** argv) {
     if (command == "info") return commandInfo(o);
     if (command == "render") return commandRender(o);
     if (command == "response") return commandResponse(o);
+    if (command == "compare") return commandCompare(o);
     if (command == "generate") return commandGenerate(o);
     return usage();
 }

@@ -181,6 +181,12 @@ bool PluginInstance::process(const float* in, float* out, int n, ParameterChange
     return true;
 }
 
+bool PluginInstance::settle(ParameterChanges* changes) {
+    if (!process(nullptr, nullptr, 0, changes)) return false;
+    stop();
+    return start(sampleRate_, maxBlock_);
+}
+
 void PluginInstance::stop() {
     if (processing_) processor_->vtbl->setProcessing(processor_, 0);
     processing_ = false;

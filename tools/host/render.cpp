@@ -102,14 +102,19 @@ bool renderMono(PluginInstance& plugin, double rate, const RenderJob& job, const
     ParameterChanges changes;
     out.assign(in.size(), 0.0f);
     std::vector<double> lastSent(job.automations.size(), NAN);
-    for (const auto& s : job.settings) plugin.setNormalized(s.id, s.normalized);
+    for (const auto& s : job.settings) {
+        plugin.setNormalized(s.id, s.normalized);
+        changes.add(s.id, 0, s.normalized);
+    }
+    if (!plugin.settle(&changes)) {
+        error = plugin.error();
+        return false;
+    }
 
     size_t total = in.size();
     for (size_t start = 0; start < total;) {
         int n = (int)std::min<size_t>((size_t)job.blockSize, total - start);
         changes.clear();
-        if (start == 0)
-            for (const auto& s : job.settings) changes.add(s.id, 0, s.normalized);
         for (size_t a = 0; a < job.automations.size(); a++) {
             const Automation& lane = job.automations[a];
             double first = lane.valueAt((double)start / rate);

@@ -41,7 +41,10 @@ struct RenderJob {
 };
 
 // Processes `in` block by block (the instance must be started at `rate`).
-// Fixed settings arrive as points at offset 0 of the first block. For an
+// Fixed settings (and a state loaded before) reach the plug-in before the
+// first sample: a zero-length block carries them, then the plug-in is
+// reactivated, so it starts settled on them, as in a DAW where values set
+// while stopped have long settled when playback starts. For an
 // automated parameter each block that moves carries a point at offset 0 (the
 // value at the block's start), one at every breakpoint inside the block and
 // one at the block's last sample.

@@ -24,11 +24,7 @@ bool measureResponse(PluginInstance& plugin, double rate, int blockSize, const s
         size_t measure = (size_t)std::llround((double)periods * period);
         std::vector<float> in(settle + measure), out;
         for (size_t i = 0; i < in.size(); i++) in[i] = (float)(0.5 * std::sin(2 * pi * hz * (double)i / rate));
-        plugin.stop();
-        if (!plugin.start(rate, blockSize)) {
-            error = plugin.error();
-            return false;
-        }
+        // renderMono reactivates the plug-in first: every burst starts from rest.
         if (!renderMono(plugin, rate, job, in, out, error)) return false;
         std::complex<double> x = 0, y = 0;
         for (size_t i = settle; i < in.size(); i++) {

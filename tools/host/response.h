@@ -14,8 +14,8 @@ struct ResponsePoint {
 };
 
 // For each frequency (log-spaced, `perOctave` points from 20 Hz to 20 kHz or
-// 0.45 x rate): reactivates the plug-in (its memory cleared), applies the
-// settings, plays a sine of amplitude 0.5 for a settling time and then over a
+// 0.45 x rate): applies the settings and reactivates the plug-in (its memory
+// cleared), plays a sine of amplitude 0.5 for a settling time and then over a
 // whole number of periods, and compares the output's component at that
 // frequency (a single-bin DFT, so harmonics and noise do not count) with the
 // input's. The instance must be started at `rate`.

@@ -2,11 +2,16 @@
 
 #include <sndfile.h>
 
-bool readMonoAudio(const std::string& path, MonoAudio& audio, std::string& error) {
+bool readMonoAudio(const std::string& path, MonoAudio& audio, std::string& error, int channel) {
     SF_INFO info = {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
         error = path + ": " + sf_strerror(nullptr);
+        return false;
+    }
+    if (channel < 0 || channel >= info.channels) {
+        sf_close(file);
+        error = path + ": has " + std::to_string(info.channels) + " channel(s), no channel " + std::to_string(channel + 1);
         return false;
     }
     std::vector<float> frames((size_t)info.frames * (size_t)info.channels);
@@ -19,7 +24,7 @@ bool readMonoAudio(const std::string& path, MonoAudio& audio, std::string& error
     audio.sampleRate = info.samplerate;
     audio.sourceChannels = info.channels;
     audio.samples.resize((size_t)got);
-    for (sf_count_t i = 0; i < got; i++) audio.samples[(size_t)i] = frames[(size_t)i * (size_t)info.channels];
+    for (sf_count_t i = 0; i < got; i++) audio.samples[(size_t)i] = frames[(size_t)i * (size_t)info.channels + (size_t)channel];
     return true;
 }
 

@@ -8,10 +8,11 @@
 struct MonoAudio {
     std::vector<float> samples;
     int sampleRate = 0;
-    int sourceChannels = 0;  // channels of the file; only the first is used
+    int sourceChannels = 0;  // channels of the file; one of them is used
 };
 
-// Reads channel 1 of the file. False with `error` set on failure.
-bool readMonoAudio(const std::string& path, MonoAudio& audio, std::string& error);
+// Reads one channel (0 = the first) of the file. False with `error` set on
+// failure or when the file has no such channel.
+bool readMonoAudio(const std::string& path, MonoAudio& audio, std::string& error, int channel = 0);
 // Writes a mono 32-bit float WAV file.
 bool writeMonoWav(const std::string& path, const std::vector<float>& samples, int sampleRate, std::string& error);
