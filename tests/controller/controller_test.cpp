@@ -151,6 +151,8 @@ struct ValueByStringCase {
     double normalized;  // written only on kResultOk
 };
 
+void PrintTo(const ValueByStringCase& c, std::ostream* os) { *os << c.name; }
+
 class ControllerValueByString : public ControllerTest, public ::testing::WithParamInterface<ValueByStringCase> {};
 
 TEST_P(ControllerValueByString, ParsesOrFailsWithoutWriting) {
@@ -199,6 +201,8 @@ struct ComponentStateCase {
     tresult result;
     double stored;  // Hz after the call; 777 is the value before it
 };
+
+void PrintTo(const ComponentStateCase& c, std::ostream* os) { *os << c.name; }
 
 class ControllerComponentState : public ControllerTest, public ::testing::WithParamInterface<ComponentStateCase> {};
 

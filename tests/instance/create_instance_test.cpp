@@ -20,6 +20,8 @@ struct CreateCase {
     bool objUntouched;  // on failure: *obj left as it was (else set to null)
 };
 
+void PrintTo(const CreateCase& c, std::ostream* os) { *os << c.name; }
+
 const Uid unknownCid = makeUid(0x01234567, 0x89ABCDEF, 0x01234567, 0x89ABCDEF);
 
 uint32 countOf(FUnknown* f) {

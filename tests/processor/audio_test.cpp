@@ -65,6 +65,8 @@ struct SilentCase {
     std::function<void(Processor&)> setUp;
 };
 
+void PrintTo(const SilentCase& c, std::ostream* os) { *os << c.name; }
+
 class ProcessorSilence : public ::testing::TestWithParam<SilentCase> {};
 
 TEST_P(ProcessorSilence, WritesExactlyNumSamplesZerosAndLeavesTheInput) {
@@ -167,6 +169,8 @@ struct LayoutCase {
     std::vector<int> ins, outs;
     int filteredFromBus;  // input bus whose first channel lands in the first output channel; -1: silence
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace
 

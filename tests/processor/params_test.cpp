@@ -86,6 +86,8 @@ struct MappingCase {
     float stored;
 };
 
+void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
+
 class ProcessorParamsMapping : public ::testing::TestWithParam<MappingCase> {};
 
 TEST_P(ProcessorParamsMapping, StoresTheMappedClampedValue) {
@@ -113,6 +115,8 @@ struct QueuesCase {
     std::function<void(ParamChanges&)> make;
     double decides;  // normalized value that wins; NaN: the default stays
 };
+
+void PrintTo(const QueuesCase& c, std::ostream* os) { *os << c.name; }
 
 class ProcessorParamsQueues : public ::testing::TestWithParam<QueuesCase> {};
 

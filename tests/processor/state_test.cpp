@@ -60,6 +60,8 @@ struct AcceptedState {
     float stored;
 };
 
+void PrintTo(const AcceptedState& c, std::ostream* os) { *os << c.name; }
+
 class ProcessorStateAccepted : public ::testing::TestWithParam<AcceptedState> {};
 
 TEST_P(ProcessorStateAccepted, StoresTheClampedValue) {
@@ -83,6 +85,8 @@ struct RefusedState {
     const char* name;
     std::function<void(MemoryStream&)> make;
 };
+
+void PrintTo(const RefusedState& c, std::ostream* os) { *os << c.name; }
 
 class ProcessorStateRefused : public ::testing::TestWithParam<RefusedState> {};
 
