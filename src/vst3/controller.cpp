@@ -135,7 +135,9 @@ static tresult VST3_API controllerGetParamStringByValue(IEditController*, ParamI
 }
 
 // True when the text starts with a number as TCharToD reads it: an optional
-// "-", then a digit, or "." and a digit.
+// "-", then a digit, or "." and a digit. Under the cutoff's logarithmic law
+// such text (read as 0) would fail as non-finite anyway; the check keeps the
+// failure independent of the law.
 static bool textHoldsNumber(const TChar* text) {
     if (*text == u'-') text++;
     if (*text == u'.') text++;
