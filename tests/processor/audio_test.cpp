@@ -228,6 +228,20 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"NullFirstOutputChannel", {1}, {-2, 1}, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Inactive, every channel of every output bus gets numSamples zeros.
+TEST(ProcessorAudio, InactiveSilencesEveryOutputChannel) {
+    Processor p;
+    ASSERT_EQ(p.initialize(), kResultOk);
+    Layout layout({2}, {2, 1});
+    EXPECT_EQ(p.process(&layout.data), kResultOk);
+    for (int b = 0; b < 2; b++) {
+        for (const std::vector<float>& channel : layout.outChannels[b]) {
+            EXPECT_TRUE(allZeroBits(channel.data(), Layout::n));
+            EXPECT_TRUE(allEqual(channel.data() + Layout::n, MonoBlock::guard, MonoBlock::untouched));
+        }
+    }
+}
+
 // The host's FTZ and DAZ bits come back as they were, and inside process
 // subnormal numbers are flushed.
 TEST(ProcessorAudio, FloatingPointModeIsScopedToProcess) {
