@@ -1,9 +1,62 @@
 #!/usr/bin/env bash
-# Builds the plug-in bundle and runs the signal-path benchmark.
+# The main command: builds the plug-in bundle, installs it where VST 3 hosts
+# look for it, renders a demo through the installed bundle with our
+# command-line host (vst3host) and draws the plug-in's response.
+#
+#   bash tools/demo.sh [INPUT.wav] [--prefix DIR] [--out DIR]
+#
+# INPUT.wav: your own audio (its first channel is rendered); without it a
+# generated test signal is used (2 s of white noise, then a saw rising from
+# 55 to 880 Hz). --prefix DIR installs to DIR/lib/vst3 instead of ~/.vst3.
+# --out DIR: where the results go (default build/demo).
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+input=""
+prefix=""
+out="$root/build/demo"
+while (($#)); do
+  case "$1" in
+    --prefix) prefix=${2:?--prefix needs a folder}; shift 2 ;;
+    --out) out=${2:?--out needs a folder}; shift 2 ;;
+    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    *) input=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); shift ;;
+  esac
+done
+cd "$root"
 bash tools/deps.sh
+
+echo "== building"
 cmake --preset default >/dev/null
-cmake --build --preset default
-for b in build/default/bench/*_bench; do [ -x "$b" ] && "$b"; done
-echo "bundle: $(pwd)/build/default/hv_example_fx_lp1.vst3"
+cmake --build --preset default --target hv_example_fx_lp1 hv_bundle_resources vst3host
+host=$root/build/default/tools/host/vst3host
+
+echo "== installing"
+if [[ -n "$prefix" ]]; then
+  cmake --install build/default --prefix "$prefix"
+  bundle=$(cd "$prefix" && pwd)/lib/vst3/hv_example_fx_lp1.vst3
+else
+  cmake --install build/default
+  bundle=$HOME/.vst3/hv_example_fx_lp1.vst3
+fi
+"$host" info "$bundle" | sed -n '1,4p;/^effect/,$p'
+
+echo "== rendering"
+mkdir -p "$out"
+if [[ -z "$input" ]]; then
+  input=$out/demo-input.wav
+  "$host" generate "$input" --signal demo --seconds 6
+fi
+# The Cutoff sweeps from 150 Hz up to 12 kHz over 4 s and back down by 8 s
+# (linear in the normalized value, so evenly through the octaves).
+"$host" render "$bundle" "$input" "$out/demo-output.wav" \
+  --automate Cutoff=0s:150,4s:12000,8s:150 --state-out "$out/demo-state.bin"
+"$host" response "$bundle" --svg "$out/response.svg" --csv "$out/response.csv" --set Cutoff=1000
+
+cat <<TEXT
+== done
+  installed bundle: $bundle
+  input:            $input
+  output:           $out/demo-output.wav  (Cutoff swept 150 Hz -> 12 kHz -> 150 Hz)
+  plug-in state:    $out/demo-state.bin
+  response plot:    $out/response.svg  (data: $out/response.csv)
+TEXT

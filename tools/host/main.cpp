@@ -375,12 +375,14 @@ static int commandResponse(const Options& o) {
 
     ProgressBar bar("measuring", true);
     std::vector<ResponsePoint> points;
-    if (!measureResponse(plugin, rate, o.block, job.settings, o.perOctave, points, error,
+    ResponseSummary summary;
+    if (!measureResponse(plugin, rate, o.block, job.settings, o.perOctave, points, summary, error,
                          [&bar](double share) { bar.update(share); }))
         return failWith(error);
     bar.finish();
 
     PlotLabels labels;
+    labels.summary = summary;
     labels.title = plugin.className() + ": magnitude response";
     char subtitle[160];
     std::snprintf(subtitle, sizeof subtitle, "sine bursts, %d points per octave, %g Hz sample rate", o.perOctave, rate);
@@ -407,8 +409,8 @@ static int commandResponse(const Options& o) {
         }
         if (!writeFile(o.csv, csv)) return failWith("cannot write " + o.csv);
     }
-    double f3 = minus3dBFrequency(points);
-    if (f3 > 0) std::printf("-3 dB at %.1f Hz\n", f3);
+    std::printf("reference level %.2f dB\n", summary.referenceDb);
+    if (summary.minus3dBHz > 0) std::printf("-3 dB at %.1f Hz\n", summary.minus3dBHz);
     return 0;
 }
 

@@ -6,51 +6,59 @@
 #include <cstdio>
 #include <sstream>
 
-bool measureResponse(PluginInstance& plugin, double rate, int blockSize, const std::vector<ParameterSetting>& settings,
-                     int perOctave, std::vector<ResponsePoint>& points, std::string& error,
-                     const std::function<void(double)>& progress) {
+// One sine burst at hz: the output's component at hz over the input's, in dB.
+static bool measureAt(PluginInstance& plugin, double rate, const RenderJob& job, double hz, double& db,
+                      std::string& error) {
     const double pi = 3.14159265358979323846;
+    double period = rate / hz;
+    size_t settle = (size_t)std::max(0.05 * rate, 8 * period);
+    size_t periods = (size_t)std::ceil(std::max(0.05 * rate, 4 * period) / period);
+    size_t measure = (size_t)std::llround((double)periods * period);
+    std::vector<float> in(settle + measure), out;
+    for (size_t i = 0; i < in.size(); i++) in[i] = (float)(0.5 * std::sin(2 * pi * hz * (double)i / rate));
+    // renderMono reactivates the plug-in first: every burst starts from rest.
+    if (!renderMono(plugin, rate, job, in, out, error)) return false;
+    std::complex<double> x = 0, y = 0;
+    for (size_t i = settle; i < in.size(); i++) {
+        std::complex<double> w = std::polar(1.0, -2 * pi * hz * (double)i / rate);
+        x += (double)in[i] * w;
+        y += (double)out[i] * w;
+    }
+    db = 20 * std::log10(std::max(std::abs(y) / std::abs(x), 1e-12));
+    return true;
+}
+
+bool measureResponse(PluginInstance& plugin, double rate, int blockSize, const std::vector<ParameterSetting>& settings,
+                     int perOctave, std::vector<ResponsePoint>& points, ResponseSummary& summary, std::string& error,
+                     const std::function<void(double)>& progress) {
     double top = std::min(20000.0, 0.45 * rate);
     int count = (int)std::floor(std::log2(top / 20.0) * perOctave) + 1;
     points.clear();
+    summary = ResponseSummary();
     RenderJob job;
     job.blockSize = blockSize;
     job.settings = settings;
     for (int k = 0; k < count; k++) {
-        double hz = 20.0 * std::pow(2.0, (double)k / perOctave);
-        double period = rate / hz;
-        size_t settle = (size_t)std::max(0.05 * rate, 8 * period);
-        size_t periods = (size_t)std::ceil(std::max(0.05 * rate, 4 * period) / period);
-        size_t measure = (size_t)std::llround((double)periods * period);
-        std::vector<float> in(settle + measure), out;
-        for (size_t i = 0; i < in.size(); i++) in[i] = (float)(0.5 * std::sin(2 * pi * hz * (double)i / rate));
-        // renderMono reactivates the plug-in first: every burst starts from rest.
-        if (!renderMono(plugin, rate, job, in, out, error)) return false;
-        std::complex<double> x = 0, y = 0;
-        for (size_t i = settle; i < in.size(); i++) {
-            std::complex<double> w = std::polar(1.0, -2 * pi * hz * (double)i / rate);
-            x += (double)in[i] * w;
-            y += (double)out[i] * w;
-        }
-        double ratio = std::abs(y) / std::abs(x);
-        points.push_back({hz, 20 * std::log10(std::max(ratio, 1e-12))});
+        double hz = 20.0 * std::pow(2.0, (double)k / perOctave), db;
+        if (!measureAt(plugin, rate, job, hz, db, error)) return false;
+        points.push_back({hz, db});
         if (progress) progress((double)(k + 1) / count);
     }
-    return true;
-}
-
-double minus3dBFrequency(const std::vector<ResponsePoint>& points) {
-    if (points.size() < 2) return 0;
-    double level = points.front().db - 3.0;
+    if (!measureAt(plugin, rate, job, 2.0, summary.referenceDb, error)) return false;
+    for (const auto& p : points) summary.referenceDb = std::max(summary.referenceDb, p.db);
+    double level = summary.referenceDb - 3.0;
     for (size_t i = 1; i < points.size(); i++) {
-        const auto& a = points[i - 1];
-        const auto& b = points[i];
-        if (a.db >= level && b.db < level) {
-            double t = (a.db - level) / (a.db - b.db);
-            return std::exp(std::log(a.hz) + t * (std::log(b.hz) - std::log(a.hz)));
+        if (!(points[i - 1].db >= level && points[i].db < level)) continue;
+        double lo = points[i - 1].hz, hi = points[i].hz;
+        while (hi / lo > 1.0001) {
+            double mid = std::sqrt(lo * hi), db;
+            if (!measureAt(plugin, rate, job, mid, db, error)) return false;
+            (db >= level ? lo : hi) = mid;
         }
+        summary.minus3dBHz = std::sqrt(lo * hi);
+        break;
     }
-    return 0;
+    return true;
 }
 
 static std::string hzText(double hz) {
@@ -132,8 +140,8 @@ std::string responseSvg(const std::vector<ResponsePoint>& points, const PlotLabe
     s << "<text transform=\"translate(22 " << topMargin + plotH / 2
       << ") rotate(-90)\" font-size=\"13\" fill=\"#404040\" text-anchor=\"middle\">magnitude (dB)</text>\n";
 
-    // Reference level 3 dB below the passband, and the marker.
-    double ref = points.empty() ? -3 : points.front().db - 3;
+    // The level 3 dB below the reference, and the marker.
+    double ref = labels.summary.referenceDb - 3;
     s << "<line x1=\"" << left << "\" y1=\"" << yOf(ref) << "\" x2=\"" << left + plotW << "\" y2=\"" << yOf(ref)
       << "\" stroke=\"#909090\" stroke-dasharray=\"3 4\"/>\n";
     s << "<text x=\"" << left + plotW - 6 << "\" y=\"" << yOf(ref) - 5
@@ -152,10 +160,10 @@ std::string responseSvg(const std::vector<ResponsePoint>& points, const PlotLabe
     s << "<polyline fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"2.2\" stroke-linejoin=\"round\" points=\"";
     for (const auto& p : points) s << xOf(p.hz) << ',' << yOf(p.db) << ' ';
     s << "\"/>\n";
-    double f3 = minus3dBFrequency(points);
+    double f3 = labels.summary.minus3dBHz;
     if (f3 > 0) {
         char text[64];
-        std::snprintf(text, sizeof text, "-3 dB at %.0f Hz (measured)", f3);
+        std::snprintf(text, sizeof text, "-3 dB at %.1f Hz (measured)", f3);
         bool leftSide = xOf(f3) > left + plotW * 0.7;
         s << "<circle cx=\"" << xOf(f3) << "\" cy=\"" << yOf(ref) << "\" r=\"4.5\" fill=\"#1f5fbf\"/>\n";
         s << "<text x=\"" << (leftSide ? xOf(f3) - 9 : xOf(f3) + 9) << "\" y=\"" << yOf(ref) + 20

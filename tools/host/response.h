@@ -19,19 +19,24 @@ struct ResponsePoint {
 // whole number of periods, and compares the output's component at that
 // frequency (a single-bin DFT, so harmonics and noise do not count) with the
 // input's. The instance must be started at `rate`.
+//
+// The reference level is the highest of these and of one burst at 2 Hz, near
+// DC. If the response falls 3 dB below it, the first crossing is narrowed
+// down by bisection between the two points around it, to 0.01 %.
+struct ResponseSummary {
+    double referenceDb = 0;
+    double minus3dBHz = 0;  // 0 when the response never falls that far
+};
 bool measureResponse(PluginInstance& plugin, double rate, int blockSize, const std::vector<ParameterSetting>& settings,
-                     int perOctave, std::vector<ResponsePoint>& points, std::string& error,
+                     int perOctave, std::vector<ResponsePoint>& points, ResponseSummary& summary, std::string& error,
                      const std::function<void(double)>& progress = {});
-
-// The frequency where the response first falls 3 dB below its value at the
-// lowest frequency, interpolated; 0 when it never does.
-double minus3dBFrequency(const std::vector<ResponsePoint>& points);
 
 struct PlotLabels {
     std::string title;
     std::string subtitle;
     double markerHz = 0;  // e.g. the cutoff parameter's value; 0 for none
     std::string markerLabel;
+    ResponseSummary summary;  // the reference level and the -3 dB point
 };
 
 // A log-frequency, dB plot with grid, labels, the -3 dB level, the marker
