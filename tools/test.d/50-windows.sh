@@ -30,6 +30,7 @@ fail() { echo "windows: $*" >&2; failures=$((failures + 1)); }
 
 # Export and import tables.
 [[ -f $dll ]] || { echo "windows: no $dll" >&2; exit 1; }
+[[ -d $bundle/Contents/Resources ]] || fail "no Contents/Resources in the bundle"
 objdump=x86_64-w64-mingw32-objdump
 table=$("$objdump" -p "$dll")
 grep -q 'file format pei-x86-64' <<<"$table" || fail "not a PE32+ x86-64 file"
