@@ -53,6 +53,12 @@ libraries=$(awk '/cmd LC_.*_DYLIB$/ { d = 1 } d && $1 == "name" { print $2; d = 
 [[ "$dylib_commands" == 1 && "$libraries" == /usr/lib/libSystem.B.dylib ]] ||
   fail "libraries loaded: $(echo $libraries) (want /usr/lib/libSystem.B.dylib alone)"
 
+# No static constructors or destructors: nothing runs at load but dyld.
+sections=$("$objdump" --macho --section-headers "$binary")
+if grep -qE '__mod_(init|term)_func|__init_offsets' <<<"$sections"; then
+  fail "the bundle carries static constructors or destructors"
+fi
+
 # Exports, from the symbol table and from the trie that dyld reads.
 want_exports=$'_GetPluginFactory\n_TCharToD\n_bundleEntry\n_bundleExit'
 exports=$("$nm" --extern-only --defined-only --just-symbol-name "$binary" | LC_ALL=C sort)
