@@ -258,7 +258,10 @@ TEST(ProcessorAudio, FloatingPointModeIsScopedToProcess) {
         p.process(block.prepare());
         const uint32_t exit = _mm_getcsr();
         _mm_setcsr(saved);
-        EXPECT_EQ(exit, entry);
+        // Bits 0-5 are sticky exception flags that the block's arithmetic
+        // may raise; every control bit must come back as it was.
+        const uint32_t flags = 0x3F;
+        EXPECT_EQ(exit & ~flags, entry & ~flags);
         for (int i = 0; i < 64; i++) ASSERT_EQ(block.out[(size_t)i], 0.0f) << "subnormal reached the output at " << i;
     }
 }
