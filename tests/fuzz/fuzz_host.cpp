@@ -1,0 +1,221 @@
+#include "fuzz_host.h"
+
+#include <math.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "host_doubles.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HV_FUZZ_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define HV_FUZZ_ASAN 1
+#endif
+#if HV_FUZZ_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+using namespace vst3;
+
+// The module's exported entries, linked in from its object files.
+extern "C" bool ModuleEntry(void* sharedLibraryHandle);
+extern "C" IPluginFactory* GetPluginFactory();
+
+namespace hv_fuzz {
+
+// ------------------------------------------------------------- decisions
+
+uint16_t FuzzInput::u16() { return (uint16_t)(byte() | (byte() << 8)); }
+uint32_t FuzzInput::u32() { return (uint32_t)u16() | ((uint32_t)u16() << 16); }
+uint64_t FuzzInput::u64() { return (uint64_t)u32() | ((uint64_t)u32() << 32); }
+
+int64_t FuzzInput::range(int64_t lo, int64_t hi) {
+    uint64_t span = (uint64_t)(hi - lo) + 1;
+    uint64_t raw = span <= 0x100 ? byte() : span <= 0x10000 ? u16() : span <= 0x100000000ull ? u32() : u64();
+    return span == 0 ? (int64_t)raw : lo + (int64_t)(raw % span);
+}
+
+float FuzzInput::rawFloat() {
+    uint32_t bits = u32();
+    float f;
+    memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+double FuzzInput::rawDouble() {
+    uint64_t bits = u64();
+    double d;
+    memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+float FuzzInput::sample() {
+    static const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, NAN, INFINITY, -INFINITY, 1e-45f, -1e-45f,
+                                    1.17549435e-38f, 3.4028235e38f, -3.4028235e38f, 1e30f, 0.5f, 1e-20f};
+    uint8_t kind = byte();
+    if (kind < 200) return (float)(int16_t)u16() * (1.0f / 32768.0f);
+    if (kind < 240) return special[kind % (sizeof special / sizeof special[0])];
+    return rawFloat();
+}
+
+double FuzzInput::normalized() {
+    static const double special[] = {0.0, 1.0, 0.5, -0.0, -1.0, 2.0, 1e300, -1e300, NAN, INFINITY, -INFINITY,
+                                     5e-324, 0.5663233347786729, 1.0000000000000002, 0.9999999999999999};
+    uint8_t kind = byte();
+    if (kind < 180) return u32() / 4294967295.0;
+    if (kind < 240) return special[kind % (sizeof special / sizeof special[0])];
+    return rawDouble();
+}
+
+double FuzzInput::sampleRate() {
+    static const double common[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000,
+                                    88200, 96000, 176400, 192000, 384000, 768000, 1000};
+    uint8_t kind = byte();
+    if (kind < 128) return common[kind % (sizeof common / sizeof common[0])];
+    return 1000.0 + (u32() / 4294967295.0) * 767000.0;
+}
+
+size_t FuzzInput::take(void* out, size_t n) {
+    size_t k = n < left() ? n : left();
+    if (k) memcpy(out, data_ + at_, k);
+    at_ += k;
+    return k;
+}
+
+// ------------------------------------------------------------- the module
+
+IPluginFactory3* moduleFactory() {
+    static IPluginFactory3* factory = [] {
+        if (!ModuleEntry(nullptr)) fail("ModuleEntry failed");
+        IPluginFactory3* f = GetPluginFactory();
+        if (!f) fail("GetPluginFactory returned null");
+        return f;
+    }();
+    return factory;
+}
+
+namespace {
+hv_test::HostContext& hostContext() {
+    static hv_test::HostContext context;
+    return context;
+}
+}  // namespace
+
+ProcessorRef::ProcessorRef() {
+    IPluginFactory3* f = moduleFactory();
+    void* obj = nullptr;
+    if (f->vtbl->createInstance(f, hv_test::fid(hv_test::pluginCid), hv_test::fid(IComponent_iid), &obj) != kResultOk ||
+        !obj)
+        fail("createInstance(processor) failed");
+    component = (IComponent*)obj;
+    obj = nullptr;
+    if (component->vtbl->queryInterface(component, (const int8*)IAudioProcessor_iid.bytes, &obj) != kResultOk || !obj)
+        fail("processor without IAudioProcessor");
+    audio = (IAudioProcessor*)obj;
+}
+
+ProcessorRef::~ProcessorRef() {
+    component->vtbl->terminate(component);
+    audio->vtbl->release(audio);
+    component->vtbl->release(component);
+}
+
+void ProcessorRef::prepare(double sampleRate) {
+    FUZZ_CHECK(component->vtbl->initialize(component, hostContext().unknown()) == kResultOk, "initialize");
+    component->vtbl->activateBus(component, kAudio, kInput, 0, 1);
+    component->vtbl->activateBus(component, kAudio, kOutput, 0, 1);
+    ProcessSetup setup{0, kSample32, 8192, sampleRate};
+    audio->vtbl->setupProcessing(audio, &setup);
+    component->vtbl->setActive(component, 1);
+}
+
+std::vector<uint8_t> ProcessorRef::state() {
+    hv_test::MemoryStream stream;
+    if (component->vtbl->getState(component, stream.stream()) != kResultOk) return {};
+    return stream.bytes;
+}
+
+tresult ProcessorRef::loadFloat(float hz) {
+    hv_test::MemoryStream stream(hv_test::floatBytes(hz));
+    return component->vtbl->setState(component, stream.stream());
+}
+
+ControllerRef::ControllerRef() {
+    IPluginFactory3* f = moduleFactory();
+    void* obj = nullptr;
+    if (f->vtbl->createInstance(f, hv_test::fid(hv_test::controllerCid), hv_test::fid(IEditController_iid), &obj) !=
+            kResultOk ||
+        !obj)
+        fail("createInstance(controller) failed");
+    edit = (IEditController*)obj;
+    FUZZ_CHECK(edit->vtbl->initialize(edit, hostContext().unknown()) == kResultOk, "controller initialize");
+}
+
+ControllerRef::~ControllerRef() {
+    edit->vtbl->terminate(edit);
+    edit->vtbl->release(edit);
+}
+
+// ------------------------------------------------------------- checks
+
+void fail(const char* what, ...) {
+    va_list args;
+    va_start(args, what);
+    fprintf(stderr, "\nFUZZ CHECK FAILED: ");
+    vfprintf(stderr, what, args);
+    fprintf(stderr, "\n");
+    va_end(args);
+    abort();
+}
+
+template <typename T>
+GuardedBuffer<T>::GuardedBuffer(size_t count, T fill) : count_(count) {
+    data_ = (T*)malloc((count + guard) * sizeof(T));
+    if (!data_) fail("out of memory for a guarded buffer");
+    for (size_t i = 0; i < count; i++) data_[i] = fill;
+    memset(data_ + count, 0xA5, guard * sizeof(T));
+#if HV_FUZZ_ASAN
+    ASAN_POISON_MEMORY_REGION(data_ + count, guard * sizeof(T));
+#endif
+}
+
+template <typename T>
+GuardedBuffer<T>::~GuardedBuffer() {
+#if HV_FUZZ_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(data_ + count_, guard * sizeof(T));
+#endif
+    free(data_);
+}
+
+template <typename T>
+bool GuardedBuffer<T>::intact() const {
+#if HV_FUZZ_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(data_ + count_, guard * sizeof(T));
+#endif
+    const uint8_t* tail = (const uint8_t*)(data_ + count_);
+    bool ok = true;
+    for (size_t i = 0; i < guard * sizeof(T); i++) ok = ok && tail[i] == 0xA5;
+#if HV_FUZZ_ASAN
+    ASAN_POISON_MEMORY_REGION(data_ + count_, guard * sizeof(T));
+#endif
+    return ok;
+}
+
+template class GuardedBuffer<float>;
+template class GuardedBuffer<TChar>;
+
+double clampCutoff(double hz) {
+    if (20.0 > hz) return 20.0;
+    if (20000.0 < hz) return 20000.0;
+    return hz;
+}
+
+bool sameBits(float a, float b) { return memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace hv_fuzz

@@ -1,0 +1,118 @@
+// What the fuzz targets share: decisions drawn from the fuzzer's bytes, the
+// module reached as a host reaches it (ModuleEntry, GetPluginFactory and the
+// interface tables), objects created through the factory, and memory that
+// traps any write past its end.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+#include "vst3/vst3_abi.h"
+
+namespace hv_fuzz {
+
+// Takes values from the front of the fuzzer's input; zeros once it runs out,
+// so every input, however short, is a complete run.
+class FuzzInput {
+public:
+    FuzzInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    size_t left() const { return size_ - at_; }
+    bool empty() const { return at_ >= size_; }
+    uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    bool flag() { return byte() & 1; }
+    uint16_t u16();
+    uint32_t u32();
+    uint64_t u64();
+    // An integer in [lo, hi].
+    int64_t range(int64_t lo, int64_t hi);
+    float rawFloat();
+    double rawDouble();
+    // A sample: mostly ordinary audio, sometimes one of the values that break
+    // arithmetic (NaN, infinities, subnormals, the extremes).
+    float sample();
+    // A normalized value as a host sends it: mostly 0..1, sometimes outside,
+    // sometimes any double at all.
+    double normalized();
+    // A sample rate in the range hosts use (1 kHz to 768 kHz).
+    double sampleRate();
+    // Takes up to n bytes; returns how many it took.
+    size_t take(void* out, size_t n);
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+// The module entered once per process, and its factory.
+vst3::IPluginFactory3* moduleFactory();
+
+// A processor created through the factory, with its IComponent and
+// IAudioProcessor faces; released on destruction.
+struct ProcessorRef {
+    ProcessorRef();
+    ~ProcessorRef();
+    ProcessorRef(const ProcessorRef&) = delete;
+    ProcessorRef& operator=(const ProcessorRef&) = delete;
+
+    vst3::IComponent* component = nullptr;
+    vst3::IAudioProcessor* audio = nullptr;
+
+    // initialize, both buses on, setupProcessing(rate), setActive(true).
+    void prepare(double sampleRate);
+    // getState's bytes (empty when it reports failure).
+    std::vector<uint8_t> state();
+    vst3::tresult loadFloat(float hz);
+};
+
+// A controller created through the factory; released on destruction.
+struct ControllerRef {
+    ControllerRef();
+    ~ControllerRef();
+    ControllerRef(const ControllerRef&) = delete;
+    ControllerRef& operator=(const ControllerRef&) = delete;
+
+    vst3::IEditController* edit = nullptr;
+};
+
+// Fails the run: prints the reason and aborts, so the fuzzer keeps the input.
+[[noreturn]] void fail(const char* what, ...);
+#define FUZZ_CHECK(cond, ...)                     \
+    do {                                          \
+        if (!(cond)) ::hv_fuzz::fail(__VA_ARGS__); \
+    } while (0)
+
+// count elements of T followed by a guard zone that must stay untouched:
+// poisoned for AddressSanitizer where it runs, and filled with a pattern that
+// intact() checks everywhere else.
+template <typename T>
+class GuardedBuffer {
+public:
+    static constexpr size_t guard = 64;
+    explicit GuardedBuffer(size_t count, T fill);
+    ~GuardedBuffer();
+    GuardedBuffer(const GuardedBuffer&) = delete;
+    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+
+    T* data() { return data_; }
+    size_t size() const { return count_; }
+    bool intact() const;
+
+private:
+    T* data_;
+    size_t count_;
+};
+
+// The cutoff's ID, as the controller's ParameterInfo names it.
+constexpr vst3::ParamID cutoffId = 0x6a566fcd;
+
+// The cutoff's plain value after the adjust and clamp that every stored value
+// goes through: [20, 20000] Hz, NaN passed on.
+double clampCutoff(double hz);
+
+bool sameBits(float a, float b);
+bool sameBits(double a, double b);
+
+}  // namespace hv_fuzz

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The whole Linux suite built with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer (the `asan` preset): every test, the fuzz
+# targets' corpus and regression replays included, with leak detection.
+# Any report fails the stage, also one from a child process or one whose
+# test passed anyway: every report goes to a file in the build's
+# sanitizer-reports folder as well, and the stage fails when any is there.
+#
+# UBSan's function-type check is off in the preset: a host calls every
+# interface through FUnknown's slots, a C ABI that the check would report at
+# every queryInterface of every test.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+cd "$root"
+build=build/asan
+reports=$root/$build/sanitizer-reports
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))"
+
+rm -rf "$reports"
+mkdir -p "$reports"
+# allocator_may_return_null: a failed allocation is a path the module handles
+# (a host stream that claims terabytes), as it would be with the C library's
+# allocator; the sanitizer would otherwise end the test there.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:allocator_may_return_null=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1:log_path=$reports/asan"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
+export LSAN_OPTIONS="report_objects=1"
+
+status=0
+ctest --preset asan -j"$(nproc)" --timeout 600 || status=$?
+if compgen -G "$reports/*" >/dev/null; then
+  echo "sanitizer reports:"
+  for f in "$reports"/*; do
+    echo "--- $f"
+    head -60 "$f"
+  done
+  status=1
+fi
+exit "$status"
