@@ -112,10 +112,10 @@ bool ModuleLoader::open(const std::string& bundle) {
     void* newer = nullptr;
     if (factory_->vtbl->queryInterface(factory_, iid(IPluginFactory3_iid), &newer) == kResultOk && newer) {
         factoryVersion_ = 3;
-        ((FUnknown*)newer)->vtbl->release((FUnknown*)newer);
+        ((IPluginFactory3*)newer)->vtbl->release((IPluginFactory3*)newer);
     } else if (factory_->vtbl->queryInterface(factory_, iid(IPluginFactory2_iid), &newer) == kResultOk && newer) {
         factoryVersion_ = 2;
-        ((FUnknown*)newer)->vtbl->release((FUnknown*)newer);
+        ((IPluginFactory3*)newer)->vtbl->release((IPluginFactory3*)newer);
     }
     return true;
 }
