@@ -46,10 +46,13 @@ if [[ -z "$input" ]]; then
   input=$out/demo-input.wav
   "$host" generate "$input" --signal demo --seconds 6
 fi
-# The Cutoff sweeps from 150 Hz up to 12 kHz over 4 s and back down by 8 s
-# (linear in the normalized value, so evenly through the octaves).
+# The Cutoff sweeps from 150 Hz up to 12 kHz over the first half and back
+# down over the second (linear in the normalized value: evenly through the
+# octaves).
+seconds=$("$host" wavinfo "$input" | awk '$1 == "seconds" { print $2 }')
+half=$(awk -v s="$seconds" 'BEGIN { printf "%.6f", s / 2 }')
 "$host" render "$bundle" "$input" "$out/demo-output.wav" \
-  --automate Cutoff=0s:150,4s:12000,8s:150 --state-out "$out/demo-state.bin"
+  --automate "Cutoff=0s:150,${half}s:12000,${seconds}s:150" --state-out "$out/demo-state.bin"
 "$host" response "$bundle" --svg "$out/response.svg" --csv "$out/response.csv" --set Cutoff=1000
 
 cat <<TEXT

@@ -50,6 +50,8 @@ static const char* usageText =
     "  vst3host compare A.wav B.wav [--channel N] [--channel-b N] [--max-lag N]\n"
     "      null test of one channel of each file: frames, largest difference, and\n"
     "      the lag (B behind A, 0..N samples) at which they agree best\n"
+    "  vst3host wavinfo FILE.wav\n"
+    "      frames, channels, sample rate and seconds of an audio file\n"
     "  vst3host generate OUT.wav [--rate HZ] [--seconds S] [--signal demo|noise|saw|sine:HZ|impulse]\n"
     "      a test signal as mono 32-bit float WAV (demo: noise, then a rising saw)\n";
 
@@ -453,6 +455,18 @@ static int commandCompare(const Options& o) {
     return 0;
 }
 
+// --------------------------------------------------------------- wavinfo
+
+static int commandWavInfo(const Options& o) {
+    if (o.positional.size() != 1) return usage();
+    MonoAudio audio;
+    std::string error;
+    if (!readMonoAudio(o.positional[0], audio, error)) return failWith(error);
+    std::printf("frames %zu\nchannels %d\nrate %d\nseconds %.6f\n", audio.samples.size(), audio.sourceChannels,
+                audio.sampleRate, audio.sampleRate ? (double)audio.samples.size() / audio.sampleRate : 0.0);
+    return 0;
+}
+
 // -------------------------------------------------------------- generate
 
 static int commandGenerate(const Options& o) {
@@ -510,6 +524,7 @@ int main(int argc, char** argv) {
     if (command == "render") return commandRender(o);
     if (command == "response") return commandResponse(o);
     if (command == "compare") return commandCompare(o);
+    if (command == "wavinfo") return commandWavInfo(o);
     if (command == "generate") return commandGenerate(o);
     return usage();
 }

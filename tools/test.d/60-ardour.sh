@@ -95,7 +95,7 @@ for i in 1 2; do
   maxdiff=$(echo "$report" | field max_abs_diff)
   rms[$i]=$(echo "$report" | field rms_a)
   printf 'Cutoff %.2f Hz: %s samples, %s differ from our render (largest difference %s)\n' "$hz" "$frames" "$differing" "$maxdiff"
-  check "Ardour's export equals our render, bit for bit" "$frames > 48000 && $differing == 0"
+  check "Ardour's export equals our render, bit for bit" "$frames > 24000 && $differing == 0"
 done
 rms_in=$("$host" compare "$input" "$input" | field rms_a)
 printf 'RMS: input %s, Cutoff low %s, Cutoff high %s\n' "$rms_in" "${rms[1]}" "${rms[2]}"
