@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         {&dataPluginCID, VST3_AUDIO_EFFECT_CLASS, dataProductNameW, dataSubCategories, kDistributable},
         {&dataControllerCID, VST3_COMPONENT_CONTROLLER_CLASS, dataVST3ControllerNameW, "", 0},
     };
-    auto flag = [factoryFlags](int32 bit) { return (factoryFlags & bit) ? "true" : "false"; };
+    auto flag = [&](int32 bit) { return (factoryFlags & bit) ? "true" : "false"; };
 
     std::string j = "{\n";
     j += "  \"Name\": " + quoted(argv[2]) + ",\n";
