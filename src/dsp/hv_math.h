@@ -14,17 +14,18 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 // The 32-bit pattern of a float, and the float of a pattern.
 static inline uint32_t hv_bits(float v) {
     uint32_t n;
-    __builtin_memcpy(&n, &v, sizeof n);
+    memcpy(&n, &v, sizeof n);
     return n;
 }
 
 static inline float hv_float(uint32_t n) {
     float v;
-    __builtin_memcpy(&v, &n, sizeof v);
+    memcpy(&v, &n, sizeof v);
     return v;
 }
 
