@@ -109,22 +109,18 @@ typedef struct hv_lp1_derived4 {
 
 static inline void hv_lp1_derive4(const hv_lp1_coeffs* coeffs, const float* fc4, const float* fp4,
                                   hv_lp1_derived4* out) {
-    hv_f4 fc, fp;
-    __builtin_memcpy(&fc, fc4, sizeof fc);
-    __builtin_memcpy(&fp, fp4, sizeof fp);
-    const float angle_cap = 0x1.9151d2p+0f;  // 1.5676547 = 0.499 pi
-    const hv_f4 angle = coeffs->pi_over_fs * fp;
-    const hv_u4 below_cap = (hv_u4)(angle < angle_cap);  // false for a NaN
-    const hv_f4 capped = (hv_f4)(((hv_u4)angle & below_cap) | ((hv_u4)(angle_cap + (hv_f4){}) & ~below_cap));
-    const hv_f4 t = hv_tanf4(capped);
-    const hv_f4 rcp = hv_rcpf4(fc);
-    const hv_f4 k = hv_rcpf4((fc * t) + fp) * fc;
-    const hv_f4 input = k * fp;
-    const hv_f4 feedback = k * t;
-    __builtin_memcpy(out->tan_prewarp, &t, sizeof t);
-    __builtin_memcpy(out->input_coeff, &input, sizeof input);
-    __builtin_memcpy(out->feedback_coeff, &feedback, sizeof feedback);
-    __builtin_memcpy(out->rcp_cutoff, &rcp, sizeof rcp);
+    const hv_f4 angle_cap = _mm_set1_ps(0x1.9151d2p+0f);  // 1.5676547 = 0.499 pi
+    const hv_f4 fc = _mm_loadu_ps(fc4);
+    const hv_f4 fp = _mm_loadu_ps(fp4);
+    const hv_f4 angle = _mm_mul_ps(_mm_set1_ps(coeffs->pi_over_fs), fp);
+    // MINPS is angle < angle_cap ? angle : angle_cap, lane by lane: a NaN
+    // angle takes the cap, as in the scalar update.
+    const hv_f4 t = hv_tanf4(_mm_min_ps(angle, angle_cap));
+    const hv_f4 k = _mm_mul_ps(hv_rcpf4(_mm_add_ps(_mm_mul_ps(fc, t), fp)), fc);
+    _mm_storeu_ps(out->tan_prewarp, t);
+    _mm_storeu_ps(out->input_coeff, _mm_mul_ps(k, fp));
+    _mm_storeu_ps(out->feedback_coeff, _mm_mul_ps(k, t));
+    _mm_storeu_ps(out->rcp_cutoff, hv_rcpf4(fc));
 }
 
 // Audio thread: filters one sample. X is the integrator's input, fc * (x - y);

@@ -153,15 +153,20 @@ TEST(FastMathFourLanes, EachLaneEqualsTheScalarRoutine) {
     hvtest::Noise noise(4242);
     int failures = 0;
     for (int i = 0; i < 400000 && failures < 10; ++i) {
-        hv_f4 x;
+        float x[4], positive[4];
         for (int k = 0; k < 4; ++k) {
             const float wide = hv_float(noise.nextBits());
             const float angle = 1.5676547f * (float)(noise.nextBits() >> 8) * (1.0f / 16777216.0f);
             x[k] = (i & 1) ? angle : wide;
+            positive[k] = hv_float(hv_bits(x[k]) & 0x7FFFFFFFu);
         }
-        const hv_f4 floor4 = hv_floorf4(x), sin4 = hv_sin2pif4(x), cos4 = hv_cos2pif4(x), tan4 = hv_tanf4(x);
-        const hv_f4 positive = (hv_f4)((hv_u4)x & 0x7FFFFFFFu);
-        const hv_f4 rcp4 = hv_rcpf4(positive);
+        float floor4[4], sin4[4], cos4[4], tan4[4], rcp4[4];
+        const hv_f4 lanes = _mm_loadu_ps(x);
+        _mm_storeu_ps(floor4, hv_floorf4(lanes));
+        _mm_storeu_ps(sin4, hv_sin2pif4(lanes));
+        _mm_storeu_ps(cos4, hv_cos2pif4(lanes));
+        _mm_storeu_ps(tan4, hv_tanf4(lanes));
+        _mm_storeu_ps(rcp4, hv_rcpf4(_mm_loadu_ps(positive)));
         for (int k = 0; k < 4; ++k) {
             const float v = x[k];
             if (std::isnan(v)) continue;
