@@ -32,9 +32,10 @@ static inline bool engineIsNonFinite(float v) {
 
 // The smoothing steps of up to four samples (fewer when the block ends),
 // exactly those of hv_lp1_do_update_coeffs, and the derived fields for each
-// sample's smoothed values. Returns the number of samples taken. Always
-// inlined: called out of line, the record copies would have to live in memory.
-__attribute__((always_inline)) static inline int engineSmoothGroup(hv_lp1_coeffs* coeffs, int remaining, hv_lp1_derived4* derived) {
+// sample's smoothed values. Returns the number of samples taken. Its one
+// caller lets every compiler inline it, so the record copies stay in
+// registers.
+static inline int engineSmoothGroup(hv_lp1_coeffs* coeffs, int remaining, hv_lp1_derived4* derived) {
     const int m = remaining < 4 ? remaining : 4;
     float fc[4], fp[4];
     for (int k = 0; k < 4; ++k) {
@@ -67,31 +68,30 @@ void engineProcess(effectEngine* engine, const float* const* inputs, float* cons
     // Gliding: four samples at a time. The smoothing steps run sample by
     // sample, exactly as hv_lp1_do_update_coeffs takes them; the tangent and
     // coefficients that follow from each sample's smoothed values are then
-    // computed for four samples together (same bits, lane for lane), one
-    // group ahead of the output equation, so that their long chain of
-    // operations overlaps the filtering of the group before.
-    if (!hv_lp1_is_settled(&coeffs)) {
-        hv_lp1_derived4 current;
-        int count = engineSmoothGroup(&coeffs, n - i, &current);
-        for (;;) {
-            const int start = i;
-            const int m = count;
-            i += m;
-            const bool more = i < n && !hv_lp1_is_settled(&coeffs);
-            hv_lp1_derived4 next;
-            if (more) {
-                count = engineSmoothGroup(&coeffs, n - i, &next);
-            }
-            for (int k = 0; k < m; ++k) {
-                coeffs.input_coeff = current.input_coeff[k];
-                coeffs.feedback_coeff = current.feedback_coeff[k];
-                coeffs.rcp_cutoff = current.rcp_cutoff[k];
-                y[start + k] = hv_lp1_process1(&coeffs, &state, x[start + k]);
-            }
-            coeffs.tan_prewarp = current.tan_prewarp[m - 1];
-            if (!more) break;
-            current = next;
+    // computed for four samples together (same bits, lane for lane). Each
+    // pass smooths the next group before it filters the group already
+    // derived, so that the long chain of the derivation overlaps the output
+    // equation. The first pass only smooths; a settled filter takes none.
+    hv_lp1_derived4 current;
+    int start = 0, pending = 0;  // the derived group not yet filtered
+    for (;;) {
+        hv_lp1_derived4 next;
+        int count = 0;
+        if (i < n && !hv_lp1_is_settled(&coeffs)) {
+            count = engineSmoothGroup(&coeffs, n - i, &next);
         }
+        for (int k = 0; k < pending; ++k) {
+            coeffs.input_coeff = current.input_coeff[k];
+            coeffs.feedback_coeff = current.feedback_coeff[k];
+            coeffs.rcp_cutoff = current.rcp_cutoff[k];
+            y[start + k] = hv_lp1_process1(&coeffs, &state, x[start + k]);
+        }
+        if (pending > 0) coeffs.tan_prewarp = current.tan_prewarp[pending - 1];
+        if (count == 0) break;
+        current = next;
+        start = i;
+        pending = count;
+        i += count;
     }
     // Settled: the target cannot change inside a block, so every further
     // coefficient update of the block would write nothing and the rest needs
