@@ -215,6 +215,35 @@ double clampCutoff(double hz) {
     return hz;
 }
 
+namespace {
+struct Tally {
+    const char* name;
+    unsigned long long count;
+};
+Tally tallies[32];
+int tallyCount = 0;
+
+void writeTallies() {
+    const char* path = getenv("HV_FUZZ_STATS");
+    if (!path || !*path) return;
+    FILE* out = fopen(path, "a");
+    if (!out) return;
+    for (int i = 0; i < tallyCount; i++) fprintf(out, "%s %llu\n", tallies[i].name, tallies[i].count);
+    fclose(out);
+}
+}  // namespace
+
+void tally(const char* name) {
+    for (int i = 0; i < tallyCount; i++) {
+        if (tallies[i].name == name || strcmp(tallies[i].name, name) == 0) {
+            tallies[i].count++;
+            return;
+        }
+    }
+    if (tallyCount == 0) atexit(writeTallies);
+    if (tallyCount < 32) tallies[tallyCount++] = {name, 1};
+}
+
 bool sameBits(float a, float b) { return memcmp(&a, &b, sizeof a) == 0; }
 bool sameBits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
 

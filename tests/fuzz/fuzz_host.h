@@ -112,6 +112,12 @@ constexpr vst3::ParamID cutoffId = 0x6a566fcd;
 // goes through: [20, 20000] Hz, NaN passed on.
 double clampCutoff(double hz);
 
+// Counts of what the checks saw, by name (a rejected state whose "nothing
+// changed" held, a block whose output matched, ...). With HV_FUZZ_STATS set
+// to a file, each process appends its counts there when it exits, one
+// "name count" line each, for the fuzz stage to add up.
+void tally(const char* name);
+
 bool sameBits(float a, float b);
 bool sameBits(double a, double b);
 

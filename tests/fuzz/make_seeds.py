@@ -92,9 +92,9 @@ def block(length, changes=b"\xff"):
     """process: a length (0, or 1..512 as u16), one mono input bus with noise,
     one mono output bus, not in place, the changes, records present, FTZ and
     DAZ off."""
-    data = bytes([9]) + (bytes([0]) if length == 0 else bytes([100]) + u16(length - 1))
-    data += bytes([1, 0, 0, 1]) + u32(12345) + bytes([0xFF])
-    data += bytes([1, 0, 0])
+    data = bytes([9]) + (bytes([240]) if length == 0 else bytes([100]) + u16(length - 1))
+    data += bytes([0, 0, 0, 1]) + u32(12345) + bytes([0xFF])
+    data += bytes([0, 0, 0])
     data += bytes([0xFF])
     data += changes
     data += bytes([0, 0, 0, 0])
@@ -110,13 +110,15 @@ def changes(points):
     return data + bytes([0])
 
 
-STD = ACT_IN + ACT_OUT + setup(6) + ON
+START_FRESH = bytes([0])  # the session starts right after initialize
+STD = START_FRESH + ACT_IN + ACT_OUT + setup(6) + ON
 write("session", "play-256", STD + block(256))
 write("session", "play-512-twice", STD + block(512) + block(512))
 write("session", "play-automated", STD + block(256, changes([(None, 0.25), (200, 0.75)])))
-write("session", "inactive-silence", ACT_IN + setup(5) + ON + block(64))
+write("session", "inactive-silence", START_FRESH + ACT_IN + setup(5) + ON + block(64))
 write("session", "flush-0", STD + block(0, changes([(None, 0.9)])) + block(64))
 write("session", "save-load", STD + block(128) + bytes([6, 0xFF, 5, 1, 1]) + f32(440.0) + block(128) +
       bytes([6, 0xFF]))
+write("session", "started-at-96k", bytes([0x05, 8]) + block(256) + block(256))
 write("session", "reinit", STD + block(128) + bytes([7]) + ACT_IN + ACT_OUT + ON + block(128))
-write("session", "rates", ACT_IN + ACT_OUT + setup(0) + ON + block(300) + setup(12) + ON + block(300))
+write("session", "rates", START_FRESH + ACT_IN + ACT_OUT + setup(0) + ON + block(300) + setup(12) + ON + block(300))

@@ -19,7 +19,8 @@
 // - getState saves the model's cutoff, the controller follows it, and every
 //   refused state changes nothing.
 //
-// Input: a sequence of operations, one selector byte each, followed by that
+// Input: a start byte (most values start prepared and active), then a
+// sequence of operations, one selector byte each, followed by that
 // operation's own bytes.
 #include <math.h>
 #include <string.h>
@@ -85,6 +86,15 @@ public:
     }
 
     void run(FuzzInput& in) {
+        // Most sequences start where a host starts playing: both buses on,
+        // a rate set, active. The rest start right after initialize.
+        const uint8_t start = in.byte();
+        if (start & 3) {
+            activateBusDirect(kInput, 1);
+            activateBusDirect(kOutput, 1);
+            setupProcessing(start & 4 ? in.sampleRate() : 48000.0);
+            setActive(true);
+        }
         for (int op = 0; op < maxOperations && !in.empty(); op++) {
             switch (in.byte() % 16) {
                 case 0: setupProcessing(in.sampleRate()); break;
@@ -155,6 +165,12 @@ private:
         if (valid) (dir == kInput ? inputBusOn : outputBusOn) = state != 0;
     }
 
+    void activateBusDirect(BusDirection dir, TBool state) {
+        FUZZ_CHECK(processor.component->vtbl->activateBus(processor.component, kAudio, dir, 0, state) == kResultOk,
+                   "activateBus");
+        (dir == kInput ? inputBusOn : outputBusOn) = state != 0;
+    }
+
     void setBusArrangements(FuzzInput& in) {
         static const SpeakerArrangement choices[] = {kSpeakerArrMono, kSpeakerArrStereo, 0, ~0ull};
         std::vector<SpeakerArrangement> ins((size_t)in.range(0, 3)), outs((size_t)in.range(0, 3));
@@ -191,6 +207,7 @@ private:
             FUZZ_CHECK(processor.state() == before, "a refused state changed the saved state");
         }
         checkSaved();
+        tally(accept ? "session-states-accepted" : "session-states-rejected-nothing-changed");
     }
     bool pendingLoad = false;
 
@@ -260,9 +277,9 @@ private:
 
     int32 chooseLength(FuzzInput& in) {
         uint8_t kind = in.byte();
-        if (kind < 16) return 0;
-        if (kind < 200) return (int32)in.range(1, 512);
-        if (kind < 250) return (int32)in.range(1, maxBlock);
+        if (kind < 184) return (int32)in.range(1, 512);
+        if (kind < 234) return (int32)in.range(1, maxBlock);
+        if (kind < 250) return 0;
         static const int32 odd[] = {-1, INT32_MIN, maxBlock, 1, -maxBlock, 2};
         return odd[kind % 6];
     }
@@ -376,8 +393,9 @@ private:
         const int32 numSamples = chooseLength(in);
         const int n = numSamples > 0 ? numSamples : 0;
         std::vector<Bus> inBuses, outBuses;
-        buildBuses(in, inBuses, (int32)in.range(0, 3), n, true);
-        buildBuses(in, outBuses, (int32)in.range(0, 3), n, false);
+        // Mostly the declared layout, one bus each way; otherwise 0 to 3.
+        buildBuses(in, inBuses, in.byte() < 192 ? 1 : (int32)in.range(0, 3), n, true);
+        buildBuses(in, outBuses, in.byte() < 192 ? 1 : (int32)in.range(0, 3), n, false);
         // In place: the first output channel is the first input channel.
         const bool inPlace = !inBuses.empty() && !outBuses.empty() && !inBuses[0].pointers.empty() &&
                              !outBuses[0].pointers.empty() && inBuses[0].pointers[0] && in.byte() < 64;
@@ -478,6 +496,8 @@ private:
             }
         }
         checkSaved();
+        tally("process-calls-without-forbidden-calls");
+        if (filters) tally("blocks-equal-to-the-reference-engine");
     }
 };
 

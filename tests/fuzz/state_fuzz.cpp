@@ -105,6 +105,7 @@ void fuzzProcessor(float prior, bool withPrior, const ScriptedStream& stream) {
     FUZZ_CHECK(after == twin.state(), "the saved state differs from the twin's");
     FUZZ_CHECK(sameSamples(runBlock(subject), runBlock(twin)), "%s setState changed the audio",
                accept ? "an accepted" : "a rejected");
+    tally(accept ? "processor-states-accepted-and-stored" : "processor-states-rejected-nothing-changed");
 }
 
 void fuzzController(const ScriptedStream& stream) {
@@ -130,6 +131,7 @@ void fuzzController(const ScriptedStream& stream) {
     } else {
         FUZZ_CHECK(sameBits(after, before), "a rejected setComponentState changed the value");
     }
+    tally(accept ? "controller-states-accepted-and-stored" : "controller-states-rejected-nothing-changed");
 }
 
 }  // namespace

@@ -116,6 +116,7 @@ void fuzzToText(IEditController* edit, FuzzInput& in) {
         TCharToD(text.data(), &back);
         FUZZ_CHECK(back <= plain + 1e-9 && back > plain - 0.0101, "text of %.17g reads back as %.17g", plain, back);
     }
+    tally("texts-written-within-the-buffer");
 }
 
 void fuzzFromText(IEditController* edit, FuzzInput& in) {
@@ -157,6 +158,7 @@ void fuzzFromText(IEditController* edit, FuzzInput& in) {
         FUZZ_CHECK(!isfinite(expected), "text with normalized value %.17g was refused", expected);
         FUZZ_CHECK(sameBits(normalized, sentinel), "a refused text wrote a value");
     }
+    tally(result == kResultOk ? "texts-parsed-as-the-reference" : "texts-refused-nothing-written");
 }
 
 }  // namespace

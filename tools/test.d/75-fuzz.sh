@@ -6,8 +6,8 @@
 # where the normal test suite replays it from then on, and fails the stage.
 #
 # HV_FUZZ_SECONDS sets the time per target (default 60). With 6 cores or more
-# the three targets run side by side, each with several worker processes;
-# with fewer they run one after another, each using every core, so the stage
+# the three targets run side by side, each in up to four processes; with
+# fewer they run one after another, each using every core, so the stage
 # stays within about four minutes on two cores.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -34,17 +34,20 @@ fi
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
+# Each target runs as independent fuzzing processes (libFuzzer's -jobs) that
+# share one working corpus; each writes its own log, fuzz-<job>.log, in the
+# target's folder.
 fuzz_one() {
   local target=$1
-  local corpus=$run/corpus-$target
-  mkdir -p "$corpus"
-  cp tests/fuzz/corpus/"$target"/* "$corpus"/
-  find tests/fuzz/regressions/"$target" -type f ! -name '.*' -exec cp {} "$corpus"/ \;
-  local fork=()
-  (( workers > 1 )) && fork=(-fork="$workers")
-  build/fuzz/tests/fuzz/hv_fuzz_"$target" "${fork[@]}" -max_total_time="$seconds" -timeout=20 \
-    -rss_limit_mb=4096 -malloc_limit_mb=4096 -print_final_stats=1 \
-    -artifact_prefix="$run/$target-" "$corpus" >"$run/$target.log" 2>&1 || true
+  local work=$run/$target
+  mkdir -p "$work/corpus"
+  cp tests/fuzz/corpus/"$target"/* "$work/corpus"/
+  find tests/fuzz/regressions/"$target" -type f ! -name '.*' -exec cp {} "$work/corpus"/ \;
+  ( cd "$work" &&
+    HV_FUZZ_STATS=$work/stats "$root"/build/fuzz/tests/fuzz/hv_fuzz_"$target" \
+      -jobs="$workers" -workers="$workers" -max_total_time="$seconds" -timeout=20 \
+      -rss_limit_mb=4096 -malloc_limit_mb=4096 -print_final_stats=1 \
+      -artifact_prefix="$work/" corpus >"$work/main.log" 2>&1 ) || true
 }
 
 if (( side_by_side )); then
@@ -57,23 +60,23 @@ fi
 total=0
 found=0
 for target in "${targets[@]}"; do
-  log=$run/$target.log
-  # The last progress line carries the execution count (#N), in fork mode
-  # summed over the workers.
-  execs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#')
-  execs=${execs:-0}
+  work=$run/$target
+  execs=$(cat "$work"/fuzz-*.log 2>/dev/null | awk '/^stat::number_of_executed_units:/ { n += $2 } END { print n + 0 }')
   total=$(( total + execs ))
   kept=0
-  for artifact in "$run/$target"-crash-* "$run/$target"-leak-* "$run/$target"-timeout-* "$run/$target"-oom-*; do
+  for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
     [[ -e "$artifact" ]] || continue
-    name=$(basename "$artifact")
-    cp "$artifact" tests/fuzz/regressions/"$target"/"${name#"$target"-}"
+    cp "$artifact" tests/fuzz/regressions/"$target"/
     kept=$(( kept + 1 ))
   done
-  echo "fuzz $target: $execs executions in ${seconds} s, $kept failing inputs kept"
+  echo "fuzz $target: $execs executions in ${seconds} s ($workers processes), $kept failing inputs kept"
+  # What the checks saw, added up over the processes.
+  if [[ -s $work/stats ]]; then
+    awk '{ n[$1] += $2 } END { for (k in n) printf "  %-48s %d\n", k, n[k] }' "$work/stats" | sort
+  fi
   if (( kept )); then
     found=$(( found + kept ))
-    grep -E 'FUZZ CHECK FAILED|ERROR: |runtime error|SUMMARY' "$log" | head -20 || true
+    cat "$work"/fuzz-*.log | grep -E 'FUZZ CHECK FAILED|ERROR: |runtime error|SUMMARY' | head -20 || true
   fi
 done
 echo "fuzz total: $total executions, $found failing inputs"
