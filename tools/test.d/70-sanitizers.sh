@@ -29,12 +29,18 @@ export LSAN_OPTIONS="report_objects=1"
 
 status=0
 ctest --preset asan -j"$(nproc)" --timeout 600 || status=$?
-if compgen -G "$reports/*" >/dev/null; then
-  echo "sanitizer reports:"
-  for f in "$reports"/*; do
-    echo "--- $f"
+reported=0
+# The one line that is no fault: the notice that an allocation the size of
+# a lying stream's length failed, as the module expects it may.
+for f in "$reports"/*; do
+  [[ -e $f ]] || continue
+  if grep -vq 'WARNING: AddressSanitizer failed to allocate 0x[0-9a-f]* bytes$' "$f"; then
+    echo "--- sanitizer report $f"
     head -60 "$f"
-  done
-  status=1
-fi
+    reported=$((reported + 1))
+    status=1
+  fi
+done
+count=$(cat "$reports"/* 2>/dev/null | grep -c 'failed to allocate' || true)
+echo "sanitizers: $reported reports; allocations refused as the module expects: $count"
 exit "$status"
