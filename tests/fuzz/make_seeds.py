@@ -2,6 +2,7 @@
 """Writes the seed corpora in corpus/<target>/: a few small inputs per target
 that reach each path the fuzzer should start from. Run it again after a
 change of an input layout; the fuzzer grows its own corpus from these."""
+import math
 import os
 import struct
 
@@ -60,6 +61,11 @@ for name, value in [("zero", 0.0), ("quarter", 0.25), ("half", 0.5), ("default",
                     ("inf", float("inf"))]:
     # mode 0, the cutoff's ID, a raw double
     write("text", f"to-text-{name}", bytes([0, 0, 0]) + struct.pack("<d", value))
+# Normalized values whose plain value lies at the edge of what fits in 128
+# code units (10^124) and far beyond it.
+for name, plain in [("fits-1e123", 1e123), ("edge-below-1e124", 9.999999999999999e123), ("edge-1e124", 1e124),
+                    ("far-1e300", 1e300)]:
+    write("text", f"to-text-{name}", bytes([0, 0, 0]) + struct.pack("<d", math.log(plain / 20.0) / 6.907755278982137))
 write("text", "to-text-other-id", bytes([0, 0xF0]) + u32(7) + bytes([0]) + struct.pack("<d", 0.5))
 
 

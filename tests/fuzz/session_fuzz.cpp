@@ -111,7 +111,7 @@ public:
         }
         // Whatever the sequence, the session ends as a host ends it.
         setActive(false);
-        saveState(in);
+        checkSaved();
     }
 
 private:
