@@ -56,6 +56,17 @@ struct Bus {
     std::vector<float*> pointers;
 };
 
+// Whether this CPU keeps the FTZ and DAZ bits that a program writes (an
+// emulator such as valgrind's drops them); only then is the mode that
+// process hands back worth comparing.
+bool cpuKeepsFlushModes() {
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(saved | 0x8040u);
+    const bool kept = (_mm_getcsr() & 0x8040u) == 0x8040u;
+    _mm_setcsr(saved);
+    return kept;
+}
+
 bool allFinite(const float* samples, int n) {
     for (int i = 0; i < n; i++)
         if (!isfinite(samples[i])) return false;
@@ -438,8 +449,10 @@ private:
         FUZZ_CHECK(hv_rt::violations() == 0, "process made %d forbidden calls, the first: %s", hv_rt::violations(),
                    hv_rt::firstViolation());
         FUZZ_CHECK(r == kResultOk, "process gave %d", (int)r);
-        FUZZ_CHECK((returned & 0xFFC0u) == (hostMode & 0xFFC0u), "MXCSR %#x on return, the host had %#x", returned,
-                   hostMode);
+        static const bool flushModesKept = cpuKeepsFlushModes();
+        if (flushModesKept)
+            FUZZ_CHECK((returned & 0xFFC0u) == (hostMode & 0xFFC0u), "MXCSR %#x on return, the host had %#x",
+                       returned, hostMode);
 
         // The model runs the same block.
         modelPass(changes, true);
