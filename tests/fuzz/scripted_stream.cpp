@@ -97,10 +97,8 @@ tresult VST3_API scriptedWrite(IBStream* that, void*, int32, int32* numBytesWrit
     return kResultFalse;
 }
 
-tresult VST3_API scriptedTellWrapper(IBStream* that, int64* pos) { return scriptedTell(that, pos); }
-
 const IBStreamVtbl scriptedVtbl = {scriptedQuery, scriptedAddRef, scriptedRelease, scriptedRead,
-                                   scriptedWrite, scriptedSeek,   scriptedTellWrapper};
+                                   scriptedWrite, scriptedSeek,   scriptedTell};
 
 }  // namespace
 
