@@ -22,6 +22,13 @@
 
 using namespace vst3;
 
+#if HV_FUZZ_ASAN
+// A stream that claims terabytes makes the plug-in ask for them and handle
+// the refusal, as it would with the C library's allocator; AddressSanitizer
+// would otherwise end the run there. ASAN_OPTIONS still overrides this.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
 // The module's exported entries, linked in from its object files.
 extern "C" bool ModuleEntry(void* sharedLibraryHandle);
 extern "C" IPluginFactory* GetPluginFactory();
