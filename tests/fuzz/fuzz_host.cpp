@@ -180,21 +180,30 @@ void fail(const char* what, ...) {
     abort();
 }
 
+namespace {
+struct GuardPattern {
+    uint8_t bytes[256];
+    GuardPattern() { memset(bytes, 0xA5, sizeof bytes); }
+};
+const GuardPattern guardPattern;
+}  // namespace
+
 template <typename T>
 GuardedBuffer<T>::GuardedBuffer(size_t count, T fill) : count_(count) {
-    data_ = (T*)malloc((count + guard) * sizeof(T));
+    static_assert(sizeof guardPattern.bytes == guardBytes, "one pattern for every guard");
+    data_ = (T*)malloc(count * sizeof(T) + guardBytes);
     if (!data_) fail("out of memory for a guarded buffer");
     for (size_t i = 0; i < count; i++) data_[i] = fill;
-    memset(data_ + count, 0xA5, guard * sizeof(T));
+    memcpy((uint8_t*)(data_ + count), guardPattern.bytes, guardBytes);
 #if HV_FUZZ_ASAN
-    ASAN_POISON_MEMORY_REGION(data_ + count, guard * sizeof(T));
+    ASAN_POISON_MEMORY_REGION(data_ + count, guardBytes);
 #endif
 }
 
 template <typename T>
 GuardedBuffer<T>::~GuardedBuffer() {
 #if HV_FUZZ_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(data_ + count_, guard * sizeof(T));
+    ASAN_UNPOISON_MEMORY_REGION(data_ + count_, guardBytes);
 #endif
     free(data_);
 }
@@ -202,19 +211,22 @@ GuardedBuffer<T>::~GuardedBuffer() {
 template <typename T>
 bool GuardedBuffer<T>::intact() const {
 #if HV_FUZZ_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(data_ + count_, guard * sizeof(T));
+    ASAN_UNPOISON_MEMORY_REGION(data_ + count_, guardBytes);
 #endif
-    const uint8_t* tail = (const uint8_t*)(data_ + count_);
-    bool ok = true;
-    for (size_t i = 0; i < guard * sizeof(T); i++) ok = ok && tail[i] == 0xA5;
+    const bool ok = memcmp(data_ + count_, guardPattern.bytes, guardBytes) == 0;
 #if HV_FUZZ_ASAN
-    ASAN_POISON_MEMORY_REGION(data_ + count_, guard * sizeof(T));
+    ASAN_POISON_MEMORY_REGION(data_ + count_, guardBytes);
 #endif
     return ok;
 }
 
 template class GuardedBuffer<float>;
 template class GuardedBuffer<TChar>;
+template class GuardedBuffer<BusInfo>;
+template class GuardedBuffer<ParameterInfo>;
+template class GuardedBuffer<PClassInfo>;
+template class GuardedBuffer<PClassInfo2>;
+template class GuardedBuffer<PClassInfoW>;
 
 double clampCutoff(double hz) {
     if (20.0 > hz) return 20.0;

@@ -84,13 +84,13 @@ struct ControllerRef {
         if (!(cond)) ::hv_fuzz::fail(__VA_ARGS__); \
     } while (0)
 
-// count elements of T followed by a guard zone that must stay untouched:
-// poisoned for AddressSanitizer where it runs, and filled with a pattern that
-// intact() checks everywhere else.
+// count elements of T followed by a guard zone of 256 bytes that must stay
+// untouched: poisoned for AddressSanitizer where it runs, and filled with a
+// pattern that intact() checks everywhere else.
 template <typename T>
 class GuardedBuffer {
 public:
-    static constexpr size_t guard = 64;
+    static constexpr size_t guardBytes = 256;
     explicit GuardedBuffer(size_t count, T fill);
     ~GuardedBuffer();
     GuardedBuffer(const GuardedBuffer&) = delete;

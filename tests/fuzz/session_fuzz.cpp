@@ -3,7 +3,8 @@
 // off, bus activation and arrangements, blocks of 0 to 8192 samples with any
 // bus and channel counts, null arrays and pointers, in-place buffers, NaN,
 // infinite and subnormal samples, random parameter queues and points, state
-// saves and loads, terminate and initialize again.
+// saves and loads, terminate and initialize again, and a host's queries
+// (interfaces, buses, parameters, classes, instances) with any arguments.
 //
 // A host-side model follows the sequence by the processor's rules: the
 // cutoff every pass should store, when processing runs, and a reference
@@ -117,6 +118,7 @@ public:
                 case 6: saveState(in); break;
                 case 7: reinitialize(); break;
                 case 8: controllerEdit(in); break;
+                case 9: queries(in); break;
                 default: process(in); break;
             }
         }
@@ -282,6 +284,89 @@ private:
         const ParamValue expected = edit->vtbl->plainParamToNormalized(edit, id, plain);
         FUZZ_CHECK(sameBits(after, expected), "setParamNormalized(%.17g) stored normalized %.17g, expected %.17g",
                    value, after, expected);
+    }
+
+    // ------------------------------------------------------------ queries
+
+    // One of the interface IDs the objects know, or any 16 bytes.
+    static void chooseIid(FuzzInput& in, TUID iid) {
+        static const Uid* known[] = {&FUnknown_iid,        &IPluginBase_iid,     &IComponent_iid,
+                                     &IAudioProcessor_iid, &IEditController_iid, &IMidiMapping_iid,
+                                     &IProcessContextRequirements_iid, &IPluginFactory3_iid, &IBStream_iid};
+        const uint8_t choice = in.byte();
+        if (choice < 224) {
+            memcpy(iid, known[choice % (sizeof known / sizeof known[0])]->bytes, sizeof(TUID));
+        } else {
+            memset(iid, 0, sizeof(TUID));
+            in.take(iid, sizeof(TUID));
+        }
+    }
+
+    // A host's queries with arbitrary arguments: interfaces through every
+    // face (each reference obtained is given back, and the count must come
+    // back to where it was), bus and class information into records with a
+    // guard behind them, instances of any class ID. Leaks and stray writes
+    // are the sanitizers' to report.
+    void queries(FuzzInput& in) {
+        IComponent* component = processor.component;
+        IEditController* edit = controller.edit;
+        FUnknown* faces[] = {(FUnknown*)component, (FUnknown*)processor.audio, (FUnknown*)edit};
+        FUnknown* face = faces[in.byte() % 3];
+        TUID iid;
+        chooseIid(in, iid);
+        void* obj = (void*)&obj;
+        const uint32 before = face->vtbl->addRef(face);
+        if (face->vtbl->queryInterface(face, iid, &obj) == kResultOk) {
+            FUZZ_CHECK(obj != nullptr, "queryInterface succeeded with a null face");
+            ((FUnknown*)obj)->vtbl->release((FUnknown*)obj);
+        } else {
+            FUZZ_CHECK(obj == nullptr, "a failed queryInterface left the out pointer set");
+        }
+        FUZZ_CHECK(face->vtbl->release(face) == before - 1, "queryInterface and release did not balance");
+
+        const MediaType type = in.byte() < 200 ? kAudio : (MediaType)(int8_t)in.byte();
+        const BusDirection dir = (BusDirection)(int8_t)in.byte() % 3;
+        const int32 index = in.byte() < 200 ? (int32)in.range(-1, 1) : (int32)in.u32();
+        GuardedBuffer<BusInfo> bus(1, BusInfo{});
+        const tresult r = component->vtbl->getBusInfo(component, type, dir, index, bus.data());
+        const bool valid = type == kAudio && index == 0 && (dir == kInput || dir == kOutput);
+        FUZZ_CHECK((r == kResultOk) == valid, "getBusInfo(%d, %d, %d) gave %d", (int)type, (int)dir, (int)index,
+                   (int)r);
+        FUZZ_CHECK(bus.intact(), "getBusInfo wrote past the record");
+        if (valid) FUZZ_CHECK(bus.data()->channelCount == 1, "a bus that is not mono");
+
+        GuardedBuffer<ParameterInfo> info(1, ParameterInfo{});
+        const int32 paramIndex = in.byte() < 200 ? (int32)in.range(-1, 1) : (int32)in.u32();
+        FUZZ_CHECK((edit->vtbl->getParameterInfo(edit, paramIndex, info.data()) == kResultOk) == (paramIndex == 0),
+                   "getParameterInfo(%d)", (int)paramIndex);
+        FUZZ_CHECK(info.intact(), "getParameterInfo wrote past the record");
+
+        IPluginFactory3* factory = moduleFactory();
+        const int32 classIndex = in.byte() < 200 ? (int32)in.range(-1, 2) : (int32)in.u32();
+        GuardedBuffer<PClassInfo> c1(1, PClassInfo{});
+        GuardedBuffer<PClassInfo2> c2(1, PClassInfo2{});
+        GuardedBuffer<PClassInfoW> cw(1, PClassInfoW{});
+        const bool classValid = classIndex == 0 || classIndex == 1;
+        FUZZ_CHECK((factory->vtbl->getClassInfo(factory, classIndex, c1.data()) == kResultOk) == classValid &&
+                       (factory->vtbl->getClassInfo2(factory, classIndex, c2.data()) == kResultOk) == classValid &&
+                       (factory->vtbl->getClassInfoUnicode(factory, classIndex, cw.data()) == kResultOk) ==
+                           classValid,
+                   "class information for index %d", (int)classIndex);
+        FUZZ_CHECK(c1.intact() && c2.intact() && cw.intact(), "class information written past its record");
+
+        TUID cid;
+        if (in.byte() < 128 && classValid) {
+            memcpy(cid, c1.data()->cid, sizeof cid);
+        } else {
+            memset(cid, 0, sizeof cid);
+            in.take(cid, sizeof cid);
+        }
+        chooseIid(in, iid);
+        obj = (void*)&obj;
+        if (factory->vtbl->createInstance(factory, (FIDString)cid, (FIDString)iid, &obj) == kResultOk) {
+            FUZZ_CHECK(obj != nullptr, "createInstance succeeded with a null object");
+            FUZZ_CHECK(((FUnknown*)obj)->vtbl->release((FUnknown*)obj) == 0, "a new object's count was not 1");
+        }
     }
 
     // ------------------------------------------------------------ a block
