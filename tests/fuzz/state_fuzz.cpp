@@ -108,9 +108,13 @@ void fuzzProcessor(float prior, bool withPrior, const ScriptedStream& stream) {
     tally(accept ? "processor-states-accepted-and-stored" : "processor-states-rejected-nothing-changed");
 }
 
-void fuzzController(const ScriptedStream& stream) {
+void fuzzController(float prior, bool withPrior, const ScriptedStream& stream) {
     ControllerRef c;
     IEditController* edit = c.edit;
+    if (withPrior) {
+        hv_test::MemoryStream priorState(hv_test::floatBytes(prior));
+        edit->vtbl->setComponentState(edit, priorState.stream());
+    }
     const ParamValue before = edit->vtbl->getParamNormalized(edit, cutoffId);
 
     const Expected e = expectFrom(stream);
@@ -148,6 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const ScriptedStream stream(content, script);
     if (target % 3 != 1) fuzzProcessor(prior, withPrior, stream);
-    if (target % 3 != 0) fuzzController(stream);
+    if (target % 3 != 0) fuzzController(prior, withPrior, stream);
     return 0;
 }
