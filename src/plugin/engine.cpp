@@ -72,10 +72,11 @@ void engineProcess(effectEngine* engine, const float* const* inputs, float* cons
     // pass smooths the next group before it filters the group already
     // derived, so that the long chain of the derivation overlaps the output
     // equation. The first pass only smooths; a settled filter takes none.
-    hv_lp1_derived4 current;
+    // (Zeroed only so that no compiler need prove that a group is derived
+    // before it is read.)
+    hv_lp1_derived4 current = {}, next = {};
     int start = 0, pending = 0;  // the derived group not yet filtered
     for (;;) {
-        hv_lp1_derived4 next;
         int count = 0;
         if (i < n && !hv_lp1_is_settled(&coeffs)) {
             count = engineSmoothGroup(&coeffs, n - i, &next);
