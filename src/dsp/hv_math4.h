@@ -6,7 +6,10 @@
 // Written with SSE2 intrinsics, which every x86-64 compiler accepts (g++,
 // clang, MinGW, MSVC). Each intrinsic is one lane-wise IEEE single-precision
 // operation or one bit operation; the casts between __m128 and __m128i only
-// reinterpret bits. Pure; any thread.
+// reinterpret bits. g++ and clang define the arithmetic intrinsics as plain
+// vector arithmetic, which g++ fuses into multiply-add under -march=native
+// unless -ffp-contract=off (set for module code and the signal tests) keeps
+// each operation rounded on its own, as in the scalar code. Pure; any thread.
 #pragma once
 
 #include <emmintrin.h>
