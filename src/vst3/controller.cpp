@@ -3,17 +3,12 @@
 #include "controller.h"
 
 #include <stdlib.h>
-#include <string.h>
 
 #include "../plugin/parameters.h"
 #include "state_stream.h"
 #include "value_text.h"
 
 using namespace vst3;
-
-static inline bool valueIsNaN(double v) {
-    return v != v;
-}
 
 // Infinite and NaN values fail: x - x is 0 only for finite x.
 static inline bool valueIsFinite(double v) {
@@ -89,20 +84,8 @@ static tresult VST3_API controllerTerminate(IEditController* self) {
 // states are accepted; the host is not told of the change.
 static tresult VST3_API controllerSetComponentState(IEditController* self, IBStream* state) {
     controllerObject* controller = controllerFromIEditController(self);
-    if (!state) return kResultFalse;
-
-    void* data = nullptr;
-    int64_t length = 0;
-    if (stateRead(state, &data, &length) != 0) return kResultFalse;
-    if (length < (int64_t)sizeof(float)) {
-        free(data);
-        return kResultFalse;
-    }
     float loaded;
-    memcpy(&loaded, data, sizeof loaded);
-    free(data);
-    if (valueIsNaN(loaded)) return kResultFalse;
-
+    if (!stateReadCutoff(state, true, &loaded)) return kResultFalse;
     controller->parameterValue = paramClamp(cutoff(), paramAdjust(cutoff(), (double)loaded));
     return kResultOk;
 }

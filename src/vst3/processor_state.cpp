@@ -104,19 +104,8 @@ void processParams(pluginObject* plugin, ProcessData* data, bool before) {
 // holding a number; the value reaches the engine at the next pass.
 tresult VST3_API pluginSetState(IComponent* self, IBStream* state) {
     pluginObject* plugin = pluginFromIComponent(self);
-    if (!state) return kResultFalse;
-
-    void* data = nullptr;
-    int64_t length = 0;
-    if (stateRead(state, &data, &length) != 0) return kResultFalse;
-    if (length != (int64_t)sizeof(float)) {
-        free(data);
-        return kResultFalse;
-    }
     float loaded;
-    memcpy(&loaded, data, sizeof loaded);
-    free(data);
-    if (valueIsNaN(loaded)) return kResultFalse;
+    if (!stateReadCutoff(state, false, &loaded)) return kResultFalse;
 
     const parameterDescription* cutoff = &parameterInData[parameterIndexCutoff];
     const float value = (float)paramClamp(cutoff, paramAdjust(cutoff, (double)loaded));

@@ -5,6 +5,7 @@
 #include "state_stream.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 using namespace vst3;
 
@@ -32,4 +33,19 @@ int32_t stateRead(IBStream* stream, void** data, int64_t* length) {
     }
     *data = buffer;
     return 0;
+}
+
+bool stateReadCutoff(IBStream* stream, bool longerAllowed, float* cutoff) {
+    if (!stream) return false;
+    void* data = nullptr;
+    int64_t length = 0;
+    if (stateRead(stream, &data, &length) != 0) return false;
+    const int64_t size = (int64_t)sizeof(float);
+    const bool fits = longerAllowed ? length >= size : length == size;
+    float value = 0;
+    if (fits) memcpy(&value, data, sizeof value);
+    free(data);
+    if (!fits || value != value) return false;
+    *cutoff = value;
+    return true;
 }
