@@ -15,15 +15,6 @@ using namespace hv_test;
 
 namespace {
 
-std::vector<float> noise(int n, uint32_t seed) {
-    std::vector<float> s((size_t)n);
-    for (float& v : s) {
-        seed = seed * 1664525u + 1013904223u;
-        v = (float)((int32_t)seed >> 8) / 8388608.0f;
-    }
-    return s;
-}
-
 bool allZeroBits(const float* p, int n) {
     for (int i = 0; i < n; i++) {
         uint32_t bits;

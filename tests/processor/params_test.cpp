@@ -16,15 +16,6 @@ using namespace hv_test;
 
 namespace {
 
-std::vector<float> noise(int n, uint32_t seed) {
-    std::vector<float> s((size_t)n);
-    for (float& v : s) {
-        seed = seed * 1664525u + 1013904223u;
-        v = (float)((int32_t)seed >> 8) / 8388608.0f;
-    }
-    return s;
-}
-
 std::vector<float> run(Processor& p, int n, ParamChanges* changes, uint32_t seed) {
     MonoBlock block(n);
     std::vector<float> s = noise(n, seed);

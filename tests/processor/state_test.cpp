@@ -13,20 +13,10 @@ using namespace hv_test;
 
 namespace {
 
-std::vector<float> testSignal(int n) {
-    std::vector<float> s((size_t)n);
-    uint32_t x = 12345;
-    for (float& v : s) {
-        x = x * 1664525u + 1013904223u;
-        v = (float)((int32_t)x >> 8) / 8388608.0f;
-    }
-    return s;
-}
-
 // The output of one block of the test signal.
 std::vector<float> render(Processor& p, int n = 512) {
     MonoBlock block(n);
-    std::vector<float> s = testSignal(n);
+    std::vector<float> s = noise(n, 12345);
     std::copy(s.begin(), s.end(), block.in.begin());
     p.process(block.prepare());
     return std::vector<float>(block.out.begin(), block.out.begin() + n);

@@ -381,4 +381,13 @@ float storedCutoff(double normalized) {
     return (float)hz;
 }
 
+std::vector<float> noise(int n, uint32_t seed) {
+    std::vector<float> s((size_t)n);
+    for (float& v : s) {
+        seed = seed * 1664525u + 1013904223u;
+        v = (float)((int32_t)seed >> 8) / 8388608.0f;
+    }
+    return s;
+}
+
 }  // namespace hv_test

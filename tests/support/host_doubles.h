@@ -154,4 +154,7 @@ double normalizedFor(double hz);
 // The cutoff (float) the processor stores for a host's normalized value.
 float storedCutoff(double normalized);
 
+// A repeatable noise signal in [-1, 1), the same for a given seed.
+std::vector<float> noise(int n, uint32_t seed);
+
 }  // namespace hv_test
