@@ -4,5 +4,5 @@
 add_executable(engine_bench ${CMAKE_CURRENT_LIST_DIR}/engine_bench.cpp)
 target_link_libraries(engine_bench PRIVATE hv_engine hv_dsp benchmark::benchmark)
 # The bare recursion inlines the filter's own per-sample code: same rules.
-target_compile_options(engine_bench PRIVATE -ffp-contract=off)
+hv_float_flags(engine_bench)
 set_target_properties(engine_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

@@ -4,6 +4,16 @@
 # no contraction into fused multiply-add and no value-changing reordering
 # (never -ffast-math). The module carries no C++ runtime: no exceptions, no
 # RTTI, no thread-safe static guards.
+# The floating-point rules alone, for test and benchmark code that inlines the
+# filter's per-sample operations and must compute the same bits.
+function(hv_float_flags target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /fp:precise)
+  else()
+    target_compile_options(${target} PRIVATE -ffp-contract=off)
+  endif()
+endfunction()
+
 function(hv_module_flags target)
   if(MSVC)
     target_compile_options(${target} PRIVATE /fp:precise /GR- /EHs-c- /W4 /Zc:__cplusplus)
