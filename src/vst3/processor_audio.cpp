@@ -18,8 +18,10 @@ tresult VST3_API pluginSetupProcessing(IAudioProcessor* self, ProcessSetup* setu
     return kResultOk;
 }
 
-// Main thread. Processing runs only when both buses were activated; the engine
-// is prepared at every activation either way.
+// Main thread. Processing runs only when both buses were activated and the
+// host gave a positive sample rate (without one the filter's coefficients are
+// not numbers, and it would output NaN); the engine is prepared at every
+// activation either way.
 tresult VST3_API pluginSetActive(IComponent* self, TBool state) {
     pluginObject* plugin = pluginFromIComponent(self);
     if (plugin->scratchMemory) {
@@ -27,7 +29,8 @@ tresult VST3_API pluginSetActive(IComponent* self, TBool state) {
         plugin->scratchMemory = nullptr;
     }
     if (!state) return kResultOk;
-    plugin->active = plugin->inputBusActive && plugin->outputBusActive ? 1 : 0;
+    const bool rateKnown = plugin->sampleRate > 0.0f;
+    plugin->active = plugin->inputBusActive && plugin->outputBusActive && rateKnown ? 1 : 0;
     engineSetSampleRate(&plugin->engine, plugin->sampleRate);
     engineReset(&plugin->engine);
     return kResultOk;

@@ -86,6 +86,17 @@ INSTANTIATE_TEST_SUITE_P(
                        p.audio->vtbl->setupProcessing(p.audio, &setup);
                        p.component->vtbl->setActive(p.component, 1);
                    }},
+        // Activated without a sample rate (no setupProcessing, or a rate that
+        // is not positive): the filter has no defined coefficients.
+        SilentCase{"ActivatedWithoutSetupProcessing",
+                   [](Processor& p) {
+                       p.initialize();
+                       p.component->vtbl->activateBus(p.component, kAudio, kInput, 0, 1);
+                       p.component->vtbl->activateBus(p.component, kAudio, kOutput, 0, 1);
+                       p.component->vtbl->setActive(p.component, 1);
+                   }},
+        SilentCase{"ActivatedAtRateZero", [](Processor& p) { p.prepare(0.0); }},
+        SilentCase{"ActivatedAtNegativeRate", [](Processor& p) { p.prepare(-48000.0); }},
         SilentCase{"OnlyInputBusActive",
                    [](Processor& p) {
                        p.prepare();
