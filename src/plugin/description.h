@@ -24,3 +24,8 @@ extern const vst3::BusInfo busInfoAudioOutput;
 #define dataProductVersion "1.3.0.1"
 #define dataSDKVersion "VST VST 3.7.12 | Fenlo"
 #define dataSubCategories "Fx|Filter"
+
+// Flags of the factory and of the two classes.
+constexpr vst3::int32 dataFactoryFlags = vst3::kFactoryUnicode;
+constexpr vst3::uint32 dataPluginClassFlags = vst3::kDistributable;
+constexpr vst3::uint32 dataControllerClassFlags = 0;

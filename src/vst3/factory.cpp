@@ -41,7 +41,7 @@ tresult VST3_API factoryGetFactoryInfo(IPluginFactory3*, PFactoryInfo* info) {
     copyText(info->vendor, dataVendor);
     copyText(info->url, dataVendorUrl);
     copyText(info->email, dataVendorEmail);
-    info->flags = kFactoryUnicode;
+    info->flags = dataFactoryFlags;
     return kResultOk;
 }
 
@@ -79,11 +79,11 @@ tresult VST3_API factoryGetClassInfo2(IPluginFactory3*, int32 index, PClassInfo2
     writeClassHead(index, info);
     if (index == 0) {
         copyText(info->name, dataProductName);
-        info->classFlags = kDistributable;
+        info->classFlags = dataPluginClassFlags;
         copyText(info->subCategories, dataSubCategories);
     } else {
         copyText(info->name, dataControllerName);
-        info->classFlags = 0;
+        info->classFlags = dataControllerClassFlags;
         copyText(info->subCategories, "");
     }
     copyText(info->vendor, "");
@@ -100,11 +100,11 @@ tresult VST3_API factoryGetClassInfoUnicode(IPluginFactory3*, int32 index, PClas
     if (index == 0) {
         static_assert(sizeof info->name == sizeof dataProductNameW, "name width");
         memcpy(info->name, dataProductNameW, sizeof info->name);
-        info->classFlags = kDistributable;
+        info->classFlags = dataPluginClassFlags;
         copyText(info->subCategories, dataSubCategories);
     } else {
         memcpy(info->name, dataVST3ControllerNameW, sizeof info->name);
-        info->classFlags = 0;
+        info->classFlags = dataControllerClassFlags;
         copyText(info->subCategories, "");
     }
     info->vendor[0] = 0;

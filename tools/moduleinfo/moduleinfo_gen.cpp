@@ -64,10 +64,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: hv_moduleinfo OUT.json MODULE-NAME\n");
         return 2;
     }
-    const int32 factoryFlags = kFactoryUnicode;
+    const int32 factoryFlags = dataFactoryFlags;
     const ClassEntry classes[] = {
-        {&dataPluginCID, VST3_AUDIO_EFFECT_CLASS, dataProductNameW, dataSubCategories, kDistributable},
-        {&dataControllerCID, VST3_COMPONENT_CONTROLLER_CLASS, dataVST3ControllerNameW, "", 0},
+        {&dataPluginCID, VST3_AUDIO_EFFECT_CLASS, dataProductNameW, dataSubCategories, dataPluginClassFlags},
+        {&dataControllerCID, VST3_COMPONENT_CONTROLLER_CLASS, dataVST3ControllerNameW, "", dataControllerClassFlags},
     };
     auto flag = [&](int32 bit) { return (factoryFlags & bit) ? "true" : "false"; };
 
