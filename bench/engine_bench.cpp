@@ -22,6 +22,7 @@
 #endif
 
 #include "engine.h"
+#include "signal_helpers.h"
 
 namespace {
 
@@ -30,22 +31,11 @@ constexpr float sampleRate = 48000.0f;
 
 // Noise input: a silent input would let the memory decay into subnormals.
 std::vector<float> noiseBlock() {
-    std::vector<float> v(blockSize);
-    uint32_t s = 1;
-    for (float& x : v) {
-        s = s * 1664525u + 1013904223u;
-        x = (float)((int32_t)(s >> 8) - (1 << 23)) * (1.0f / 8388608.0f);
-    }
-    return v;
+    return hvtest::Noise(1).block(blockSize);
 }
 
 effectEngine readyEngine(float cutoff) {
-    effectEngine engine;
-    engineInit(&engine);
-    engineSetParameter(&engine, engineParamCutoff, cutoff);
-    engineSetSampleRate(&engine, sampleRate);
-    engineReset(&engine);
-    return engine;
+    return hvtest::readyEngine(sampleRate, cutoff);
 }
 
 void settled(benchmark::State& state) {
