@@ -3,61 +3,125 @@
 //   vst3host info BUNDLE
 //   vst3host render BUNDLE in.wav out.wav [options]
 //   vst3host response BUNDLE --svg out.svg [options]
+//   vst3host preset save BUNDLE out.vstpreset [--set NAME=VALUE] [--state-in FILE]
+//   vst3host preset info FILE.vstpreset
 //   vst3host generate out.wav [--rate R] [--seconds S] [--signal demo|noise|saw|sine:HZ|impulse]
 //
 // Any VST 3 bundle (or bare module file) works: the host loads the module,
 // enters it, reads its factory, creates the first audio effect class and its
-// controller and drives them as a DAW does.
+// controller and drives them as a DAW does. `vst3host COMMAND --help`
+// describes one command.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "module_loader.h"
 #include "plugin_instance.h"
 #include "progress.h"
 #include "render.h"
 #include "response.h"
 #include "text.h"
+#include "vstpreset.h"
 #include "wav_io.h"
 
 using namespace vst3;
 
-static const char* usageText =
-    "usage:\n"
-    "  vst3host info BUNDLE\n"
-    "      the factory, its classes, buses and parameters (default and value text)\n"
-    "  vst3host render BUNDLE IN.wav OUT.wav [options]\n"
-    "      --rate HZ            sample rate given to the plug-in (default: the file's)\n"
-    "      --block N            block size (default 512)\n"
-    "      --set NAME=VALUE     parameter value in plain units (e.g. --set Cutoff=500)\n"
-    "      --automate NAME=T:V,T:V,...  timed breakpoints, T in s or ms, V plain;\n"
-    "                           linear in the normalized value between breakpoints\n"
-    "      --state-in FILE      component state loaded before processing\n"
-    "      --state-out FILE     component state saved after processing\n"
-    "      --class HEX          the class to create (default: the first audio effect)\n"
-    "      --channel N          which channel of IN to render (default 1)\n"
-    "      IN is read through libsndfile; of several channels only one is rendered.\n"
-    "      OUT is mono 32-bit float WAV, as long as IN.\n"
-    "  vst3host response BUNDLE --svg OUT.svg [--csv OUT.csv] [--rate HZ] [--block N]\n"
-    "                    [--set NAME=VALUE] [--state-in FILE] [--mark NAME] [--per-octave N]\n"
-    "      magnitude response measured with sine bursts, drawn as SVG\n"
-    "  vst3host compare A.wav B.wav [--channel N] [--channel-b N] [--max-lag N]\n"
-    "      null test of one channel of each file: frames, largest difference, and\n"
-    "      the lag (B behind A, 0..N samples) at which they agree best\n"
-    "  vst3host wavinfo FILE.wav\n"
-    "      frames, channels, sample rate and seconds of an audio file\n"
-    "  vst3host generate OUT.wav [--rate HZ] [--seconds S] [--signal demo|noise|saw|sine:HZ|impulse]\n"
-    "      a test signal as mono 32-bit float WAV (demo: noise, then a rising saw)\n";
+struct Options {
+    std::vector<std::string> positional;
+    std::vector<std::string> sets, automations;
+    std::string stateIn, stateOut, preset, svg, csv, mark, classHex, signal = "demo";
+    double rate = 0, seconds = 6;
+    int block = 512, perOctave = 12, channel = 1, channelB = 1, maxLag = 0;
+};
 
-static int usage() {
-    std::fputs(usageText, stderr);
-    return 2;
+// One command of the host: what it takes, how it is described, what it runs.
+struct Command {
+    const char* name;       // "render", "preset save"
+    const char* arguments;  // the positional arguments, as the synopsis names them
+    size_t argumentCount;
+    const char* options;    // the options it takes, separated by spaces
+    const char* help;       // the lines below the synopsis
+    int (*run)(const Options&);
+    int outputArgument;     // the positional argument that is a file to write, or -1
+};
+
+static int commandInfo(const Options& o);
+static int commandRender(const Options& o);
+static int commandResponse(const Options& o);
+static int commandPresetSave(const Options& o);
+static int commandPresetInfo(const Options& o);
+static int commandCompare(const Options& o);
+static int commandWavInfo(const Options& o);
+static int commandGenerate(const Options& o);
+
+static const Command commands[] = {
+    {"info", "BUNDLE", 1, "",
+     "      the factory, its classes, buses and parameters (default and value text)\n", commandInfo, -1},
+    {"render", "BUNDLE IN.wav OUT.wav", 3,
+     "--rate --block --set --automate --state-in --preset --state-out --class --channel",
+     "      --rate HZ            sample rate given to the plug-in (default: the file's)\n"
+     "      --block N            block size (default 512)\n"
+     "      --set NAME=VALUE     parameter value in plain units, inside the parameter's\n"
+     "                           range (e.g. --set Cutoff=500)\n"
+     "      --automate NAME=T:V,T:V,...  timed breakpoints, T in s or ms, V plain;\n"
+     "                           linear in the normalized value between breakpoints\n"
+     "      --state-in FILE      component state loaded before processing\n"
+     "      --preset FILE        a .vstpreset loaded into the processor and the\n"
+     "                           controller before processing (instead of --state-in)\n"
+     "      --state-out FILE     component state saved after processing\n"
+     "      --class HEX          the class to create (default: the first audio effect)\n"
+     "      --channel N          which channel of IN to render (default 1)\n"
+     "      IN is read through libsndfile; of several channels only one is rendered.\n"
+     "      OUT is mono 32-bit float WAV, as long as IN. The plug-in starts settled on\n"
+     "      the values given by --set, --state-in or --preset.\n",
+     commandRender, 2},
+    {"response", "BUNDLE", 1,
+     "--svg --csv --rate --block --set --state-in --preset --class --mark --per-octave",
+     "      --svg OUT.svg [--csv OUT.csv] [--rate HZ] [--block N] [--set NAME=VALUE]\n"
+     "      [--state-in FILE | --preset FILE] [--class HEX] [--mark NAME] [--per-octave N]\n"
+     "      magnitude response measured with sine bursts, drawn as SVG (and/or CSV)\n",
+     commandResponse, -1},
+    {"preset save", "BUNDLE OUT.vstpreset", 2, "--set --state-in --preset --class",
+     "      [--set NAME=VALUE] [--state-in FILE] [--class HEX]\n"
+     "      writes the processor's state, after the given values, as a .vstpreset of\n"
+     "      its processor class (with the controller's state when it keeps one)\n",
+     commandPresetSave, 1},
+    {"preset info", "FILE.vstpreset", 1, "",
+     "      the preset's header, class ID and chunk list, with each chunk's bytes\n", commandPresetInfo, -1},
+    {"compare", "A.wav B.wav", 2, "--channel --channel-b --max-lag",
+     "      [--channel N] [--channel-b N] [--max-lag N]\n"
+     "      null test of one channel of each file: frames, largest difference, and\n"
+     "      the lag (B behind A, 0..N samples) at which they agree best\n",
+     commandCompare, -1},
+    {"wavinfo", "FILE.wav", 1, "", "      frames, channels, sample rate and seconds of an audio file\n", commandWavInfo,
+     -1},
+    {"generate", "OUT.wav", 1, "--rate --seconds --signal",
+     "      [--rate HZ] [--seconds S] [--signal demo|noise|saw|sine:HZ|impulse]\n"
+     "      a test signal as mono 32-bit float WAV (demo: noise, then a rising saw)\n",
+     commandGenerate, 0},
+};
+
+static std::string commandUsage(const Command& c) {
+    std::string options = *c.options ? " [options]" : "";
+    return std::string("  vst3host ") + c.name + " " + c.arguments + options + "\n" + c.help;
+}
+
+static std::string usageText() {
+    std::string text = "usage:\n";
+    for (const auto& c : commands) text += commandUsage(c);
+    text += "  vst3host COMMAND --help describes one command.\n";
+    return text;
+}
+
+static std::string commandNames() {
+    std::string names;
+    for (const auto& c : commands) names += std::string(names.empty() ? "" : ", ") + c.name;
+    return names;
 }
 
 static int failWith(const std::string& message) {
@@ -65,17 +129,29 @@ static int failWith(const std::string& message) {
     return 1;
 }
 
-struct Options {
-    std::vector<std::string> positional;
-    std::vector<std::string> sets, automations;
-    std::string stateIn, stateOut, svg, csv, mark, classHex, signal = "demo";
-    double rate = 0, seconds = 6;
-    int block = 512, perOctave = 12, channel = 1, channelB = 1, maxLag = 0;
-};
+// A command line that does not fit the command: the fault, then its usage.
+static int usageError(const Command* c, const std::string& message) {
+    std::fprintf(stderr, "vst3host: %s\n", message.c_str());
+    std::fputs(c ? ("usage:\n" + commandUsage(*c)).c_str() : "vst3host --help describes every command\n", stderr);
+    return 2;
+}
 
-static bool parseOptions(int argc, char** argv, int first, Options& o, std::string& error) {
+static bool takesOption(const Command& c, const std::string& option) {
+    std::string list = std::string(" ") + c.options + " ";
+    return list.find(" " + option + " ") != std::string::npos;
+}
+
+static bool parseOptions(const Command& c, int argc, char** argv, int first, Options& o, std::string& error) {
     for (int i = first; i < argc; i++) {
         std::string a = argv[i];
+        if (a.size() > 1 && a[0] == '-' && !takesOption(c, a)) {
+            bool known = false;
+            for (const auto& other : commands) known = known || takesOption(other, a);
+            error = known ? std::string(c.name) + " does not take " + a
+                          : "unknown option " + a + (*c.options ? std::string("; ") + c.name + " takes " + c.options
+                                                                : std::string("; ") + c.name + " takes no options");
+            return false;
+        }
         auto value = [&](std::string& out) {
             if (i + 1 >= argc) {
                 error = a + " needs a value";
@@ -95,7 +171,7 @@ static bool parseOptions(int argc, char** argv, int first, Options& o, std::stri
             if (!value(v)) return false;
             char* end;
             double d = std::strtod(v.c_str(), &end);
-            if (*end || !(d > 0)) {
+            if (*end || !(d > 0) || !std::isfinite(d)) {
                 error = a + ": not a positive number: " + v;
                 return false;
             }
@@ -116,6 +192,8 @@ static bool parseOptions(int argc, char** argv, int first, Options& o, std::stri
             if (!value(o.stateIn)) return false;
         } else if (a == "--state-out") {
             if (!value(o.stateOut)) return false;
+        } else if (a == "--preset") {
+            if (!value(o.preset)) return false;
         } else if (a == "--svg") {
             if (!value(o.svg)) return false;
         } else if (a == "--csv") {
@@ -126,9 +204,6 @@ static bool parseOptions(int argc, char** argv, int first, Options& o, std::stri
             if (!value(o.classHex)) return false;
         } else if (a == "--signal") {
             if (!value(o.signal)) return false;
-        } else if (a.size() > 1 && a[0] == '-') {
-            error = "unknown option " + a;
-            return false;
         } else {
             o.positional.push_back(a);
         }
@@ -136,40 +211,39 @@ static bool parseOptions(int argc, char** argv, int first, Options& o, std::stri
     return true;
 }
 
-static bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return true;
-}
-
-static bool writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-    return (bool)f;
-}
-
 // ------------------------------------------------------------------ info
 
-static std::string factoryFlagsText(int32 flags) {
+struct FlagName {
+    uint32_t bit;
+    const char* name;
+};
+
+// The names of the set bits, separated by commas; bits without a name in
+// hex; "none" when no bit is set.
+template <size_t N>
+static std::string flagNames(uint32_t flags, const FlagName (&names)[N]) {
     std::string out;
-    if (flags & 1) out += " ClassesDiscardable";
-    if (flags & 2) out += " LicenseCheck";
-    if (flags & 8) out += " ComponentNonDiscardable";
-    if (flags & 16) out += " Unicode";
-    return out.empty() ? " none" : out;
+    uint32_t known = 0;
+    for (const auto& f : names) {
+        known |= f.bit;
+        if (flags & f.bit) out += std::string(out.empty() ? "" : ", ") + f.name;
+    }
+    if (flags & ~known) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%X", flags & ~known);
+        out += std::string(out.empty() ? "" : ", ") + "unnamed bits " + hex;
+    }
+    return out.empty() ? "none" : out;
 }
 
-static std::string parameterFlagsText(int32 flags) {
-    std::string out;
-    if (flags & kCanAutomate) out += " automatable";
-    if (flags & kIsReadOnly) out += " read-only";
-    if (flags & kIsWrapAround) out += " wrap-around";
-    if (flags & kIsList) out += " list";
-    if (flags & kIsHidden) out += " hidden";
-    if (flags & kIsBypass) out += " bypass";
-    return out.empty() ? " none" : out;
-}
+// Factory and class flags as moduleinfo.json names them.
+static const FlagName factoryFlagNames[] = {
+    {1, "Classes Discardable"}, {2, "License Check"}, {8, "Component Non Discardable"}, {16, "Unicode"}};
+static const FlagName classFlagNames[] = {{kDistributable, "Distributable"},
+                                          {kSimpleModeSupported, "Simple Mode Supported"}};
+static const FlagName parameterFlagNames[] = {{kCanAutomate, "automatable"}, {kIsReadOnly, "read-only"},
+                                              {kIsWrapAround, "wrap-around"}, {kIsList, "list"},
+                                              {kIsHidden, "hidden"},         {kIsBypass, "bypass"}};
 
 static void printBuses(IComponent* c) {
     static const char* mediaName[] = {"audio", "event"};
@@ -189,7 +263,6 @@ static void printBuses(IComponent* c) {
 }
 
 static int commandInfo(const Options& o) {
-    if (o.positional.size() != 1) return usage();
     ModuleLoader module;
     if (!module.open(o.positional[0])) return failWith(module.error());
     IPluginFactory3* f = module.factory();
@@ -198,9 +271,9 @@ static int commandInfo(const Options& o) {
     std::memset(&fi, 0, sizeof fi);
     f->vtbl->getFactoryInfo(f, &fi);
     std::printf("factory: IPluginFactory%s\n", module.factoryVersion() == 1 ? "" : std::to_string(module.factoryVersion()).c_str());
-    std::printf("  vendor: %s\n  url:    %s\n  email:  %s\n  flags:  %d (%s )\n",
+    std::printf("  vendor: %s\n  url:    %s\n  email:  %s\n  flags:  %s\n",
                 fieldText(fi.vendor, sizeof fi.vendor).c_str(), fieldText(fi.url, sizeof fi.url).c_str(),
-                fieldText(fi.email, sizeof fi.email).c_str(), fi.flags, factoryFlagsText(fi.flags).c_str() + 1);
+                fieldText(fi.email, sizeof fi.email).c_str(), flagNames((uint32_t)fi.flags, factoryFlagNames).c_str());
     int count = f->vtbl->countClasses(f);
     std::printf("classes: %d\n", count);
     for (int i = 0; i < count; i++) {
@@ -217,9 +290,9 @@ static int commandInfo(const Options& o) {
             PClassInfo2 c2;
             std::memset(&c2, 0, sizeof c2);
             if (f->vtbl->getClassInfo2(f, i, &c2) == kResultOk)
-                std::printf("      flags:       %u%s\n      subcategories: %s\n      vendor:      %s\n      version:     %s\n"
+                std::printf("      flags:       %s\n      subcategories: %s\n      vendor:      %s\n      version:     %s\n"
                             "      sdk version: %s\n",
-                            c2.classFlags, (c2.classFlags & kDistributable) ? " (distributable)" : "",
+                            flagNames(c2.classFlags, classFlagNames).c_str(),
                             fieldText(c2.subCategories, sizeof c2.subCategories).c_str(),
                             fieldText(c2.vendor, sizeof c2.vendor).c_str(), fieldText(c2.version, sizeof c2.version).c_str(),
                             fieldText(c2.sdkVersion, sizeof c2.sdkVersion).c_str());
@@ -267,9 +340,9 @@ static int commandInfo(const Options& o) {
                         par.units.c_str());
             std::printf("      default: normalized %.17g = %.10g %s, text \"%s\"\n", def,
                         p.normalizedToPlain(par.info.id, def), par.units.c_str(), p.valueText(par.info.id, def).c_str());
-            std::printf("      range:   %s .. %s %s, steps %d, flags%s\n", p.valueText(par.info.id, 0).c_str(),
+            std::printf("      range:   %s .. %s %s, steps %d, flags %s\n", p.valueText(par.info.id, 0).c_str(),
                         p.valueText(par.info.id, 1).c_str(), par.units.c_str(), par.info.stepCount,
-                        parameterFlagsText(par.info.flags).c_str());
+                        flagNames((uint32_t)par.info.flags, parameterFlagNames).c_str());
             double now = p.normalized(par.info.id);
             std::printf("      current: normalized %.17g, text \"%s\"\n", now, p.valueText(par.info.id, now).c_str());
         }
@@ -279,10 +352,55 @@ static int commandInfo(const Options& o) {
 
 // --------------------------------------------------------- shared set-up
 
-// Opens the bundle, creates the effect, loads --state-in and parses --set
-// and --automate.
+// A .vstpreset for the created class: its 'Comp' chunk goes the way of
+// --state-in (the chunk alone, as a stream of its own), a 'Cont' chunk with
+// bytes to the controller.
+static bool loadPreset(const std::string& path, IPluginFactory3* factory, PluginInstance& plugin, std::string& error) {
+    std::vector<uint8_t> file;
+    if (!readWholeFile(path, file, error)) return false;
+    PresetFile preset;
+    if (!parsePreset(file, preset, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    if (lowerCase(preset.classId) != lowerCase(plugin.classHex())) {
+        error = path + " is a preset of class " + preset.classId + ", not of '" + plugin.className() + "' (class " +
+                plugin.classHex() + ")";
+        PClassInfo info;
+        TUID cid;
+        if (uidFromHex(preset.classId, cid))
+            for (int i = 0; i < factory->vtbl->countClasses(factory); i++)
+                if (factory->vtbl->getClassInfo(factory, i, &info) == kResultOk &&
+                    std::memcmp(info.cid, cid, sizeof cid) == 0)
+                    error += "; the bundle offers that class as '" + fieldText(info.name, sizeof info.name) +
+                             "': add --class " + preset.classId;
+        return false;
+    }
+    const PresetChunk* comp = preset.find("Comp");
+    if (!comp) {
+        error = path + " holds no 'Comp' chunk (the processor's state); nothing to load";
+        return false;
+    }
+    if (!plugin.setState(presetChunkBytes(file, *comp))) {
+        error = path + ": " + plugin.error();
+        return false;
+    }
+    const PresetChunk* cont = preset.find("Cont");
+    if (cont && cont->size > 0 && !plugin.setControllerState(presetChunkBytes(file, *cont))) {
+        error = path + ": " + plugin.error();
+        return false;
+    }
+    return true;
+}
+
+// Opens the bundle, creates the effect, loads --state-in or --preset and
+// parses --set and --automate.
 static bool preparePlugin(const Options& o, ModuleLoader& module, PluginInstance& plugin, RenderJob& job,
                           std::string& error) {
+    if (!o.stateIn.empty() && !o.preset.empty()) {
+        error = "give --state-in or --preset, not both";
+        return false;
+    }
     if (!module.open(o.positional[0])) {
         error = module.error();
         return false;
@@ -293,15 +411,13 @@ static bool preparePlugin(const Options& o, ModuleLoader& module, PluginInstance
     }
     if (!o.stateIn.empty()) {
         std::vector<uint8_t> blob;
-        if (!readFile(o.stateIn, blob)) {
-            error = "cannot read " + o.stateIn;
-            return false;
-        }
+        if (!readWholeFile(o.stateIn, blob, error)) return false;
         if (!plugin.setState(blob)) {
             error = plugin.error();
             return false;
         }
     }
+    if (!o.preset.empty() && !loadPreset(o.preset, module.factory(), plugin, error)) return false;
     job.blockSize = o.block;
     for (const auto& s : o.sets) {
         ParameterSetting setting;
@@ -319,7 +435,6 @@ static bool preparePlugin(const Options& o, ModuleLoader& module, PluginInstance
 // ---------------------------------------------------------------- render
 
 static int commandRender(const Options& o) {
-    if (o.positional.size() != 3) return usage();
     MonoAudio input;
     std::string error;
     if (!readMonoAudio(o.positional[1], input, error, o.channel - 1)) return failWith(error);
@@ -343,7 +458,7 @@ static int commandRender(const Options& o) {
     if (!o.stateOut.empty()) {
         std::vector<uint8_t> blob;
         if (!plugin.getState(blob)) return failWith(plugin.error());
-        if (!writeFile(o.stateOut, std::string(blob.begin(), blob.end()))) return failWith("cannot write " + o.stateOut);
+        if (!writeWholeFile(o.stateOut, blob, error)) return failWith(error);
     }
     return 0;
 }
@@ -351,7 +466,7 @@ static int commandRender(const Options& o) {
 // -------------------------------------------------------------- response
 
 static int commandResponse(const Options& o) {
-    if (o.positional.size() != 1 || (o.svg.empty() && o.csv.empty())) return usage();
+    if (o.svg.empty() && o.csv.empty()) return failWith("response needs --svg OUT.svg or --csv OUT.csv");
     double rate = o.rate > 0 ? o.rate : 48000;
     ModuleLoader module;
     PluginInstance plugin;
@@ -401,7 +516,7 @@ static int commandResponse(const Options& o) {
         labels.markerLabel = marked->title + " " + plugin.valueText(marked->info.id, plugin.normalized(marked->info.id)) +
                              " " + marked->units;
     }
-    if (!o.svg.empty() && !writeFile(o.svg, responseSvg(points, labels))) return failWith("cannot write " + o.svg);
+    if (!o.svg.empty() && !writeWholeFile(o.svg, responseSvg(points, labels), error)) return failWith(error);
     if (!o.csv.empty()) {
         std::string csv = "hz,db\n";
         char line[64];
@@ -409,17 +524,82 @@ static int commandResponse(const Options& o) {
             std::snprintf(line, sizeof line, "%.3f,%.4f\n", p.hz, p.db);
             csv += line;
         }
-        if (!writeFile(o.csv, csv)) return failWith("cannot write " + o.csv);
+        if (!writeWholeFile(o.csv, csv, error)) return failWith(error);
     }
     std::printf("reference level %.2f dB\n", summary.referenceDb);
     if (summary.minus3dBHz > 0) std::printf("-3 dB at %.1f Hz\n", summary.minus3dBHz);
     return 0;
 }
 
+// --------------------------------------------------------------- presets
+
+static int commandPresetSave(const Options& o) {
+    ModuleLoader module;
+    PluginInstance plugin;
+    RenderJob job;
+    std::string error;
+    if (!preparePlugin(o, module, plugin, job, error)) return failWith(error);
+    // The values reach the processor as they do before a render: an empty
+    // render settles it on them, then it reports its state.
+    const double rate = 48000;
+    if (!plugin.start(rate, o.block)) return failWith(plugin.error());
+    std::vector<float> none, out;
+    if (!renderMono(plugin, rate, job, none, out, error)) return failWith(error);
+    plugin.stop();
+    std::vector<uint8_t> comp, cont;
+    if (!plugin.getState(comp)) return failWith(plugin.error());
+    plugin.getControllerState(cont);
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> chunks = {{"Comp", comp}};
+    if (!cont.empty()) chunks.push_back({"Cont", cont});
+    if (!writeWholeFile(o.positional[1], buildPreset(plugin.classHex(), chunks), error)) return failWith(error);
+    std::printf("%s: preset of '%s' (class %s), state %zu bytes%s\n", o.positional[1].c_str(),
+                plugin.className().c_str(), plugin.classHex().c_str(), comp.size(),
+                cont.empty() ? "" : (", controller state " + std::to_string(cont.size()) + " bytes").c_str());
+    return 0;
+}
+
+// A chunk's bytes in hex, the first 64 of them.
+static std::string hexBytes(const std::vector<uint8_t>& bytes) {
+    std::string out;
+    char two[4];
+    for (size_t i = 0; i < bytes.size() && i < 64; i++) {
+        std::snprintf(two, sizeof two, "%02X", bytes[i]);
+        out += std::string(i ? " " : "") + two;
+    }
+    if (bytes.size() > 64) out += " ...";
+    return out;
+}
+
+static int commandPresetInfo(const Options& o) {
+    const std::string& path = o.positional[0];
+    std::vector<uint8_t> file;
+    std::string error;
+    if (!readWholeFile(path, file, error)) return failWith(error);
+    PresetFile preset;
+    if (!parsePreset(file, preset, error)) return failWith(path + ": " + error);
+    std::printf("file:    %s, %zu bytes\nheader:  VST3, version %d\nclass:   %s\n", path.c_str(), file.size(),
+                preset.version, preset.classId.c_str());
+    std::printf("chunks:  %zu, listed at offset %lld\n", preset.chunks.size(), (long long)preset.listOffset);
+    for (const auto& c : preset.chunks) {
+        std::vector<uint8_t> bytes = presetChunkBytes(file, c);
+        const char* role = c.id == "Comp"   ? " (processor state)"
+                           : c.id == "Cont" ? " (controller state)"
+                           : c.id == "Info" ? " (meta information)"
+                           : c.id == "Prog" ? " (program data)"
+                                            : "";
+        std::printf("  %s%s: offset %lld, %lld bytes\n", c.id.c_str(), role, (long long)c.offset, (long long)c.size);
+        if (c.id == "Info")
+            std::printf("    %s\n", std::string(bytes.begin(), bytes.end()).c_str());
+        else if (!bytes.empty())
+            std::printf("    %s\n", hexBytes(bytes).c_str());
+    }
+    if (!preset.find("Comp")) std::printf("note: no Comp chunk, so a host loads no processor state from it\n");
+    return 0;
+}
+
 // --------------------------------------------------------------- compare
 
 static int commandCompare(const Options& o) {
-    if (o.positional.size() != 2) return usage();
     MonoAudio a, b;
     std::string error;
     if (!readMonoAudio(o.positional[0], a, error, o.channel - 1) ||
@@ -458,7 +638,6 @@ static int commandCompare(const Options& o) {
 // --------------------------------------------------------------- wavinfo
 
 static int commandWavInfo(const Options& o) {
-    if (o.positional.size() != 1) return usage();
     MonoAudio audio;
     std::string error;
     if (!readMonoAudio(o.positional[0], audio, error)) return failWith(error);
@@ -470,7 +649,6 @@ static int commandWavInfo(const Options& o) {
 // -------------------------------------------------------------- generate
 
 static int commandGenerate(const Options& o) {
-    if (o.positional.size() != 1) return usage();
     double rate = o.rate > 0 ? o.rate : 48000;
     const double pi = 3.14159265358979323846;
     size_t n = (size_t)std::llround(o.seconds * rate);
@@ -510,21 +688,59 @@ static int commandGenerate(const Options& o) {
     return 0;
 }
 
+static bool isHelp(const std::string& a) { return a == "--help" || a == "-h"; }
+
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
-    std::string command = argv[1];
-    if (command == "-h" || command == "--help" || command == "help") {
-        std::fputs(usageText, stdout);
+    if (argc < 2) return usageError(nullptr, "no command given");
+    std::string name = argv[1];
+    int first = 2;
+    if (isHelp(name) || name == "help") {
+        if (name == "help" && argc > 2) {
+            name = argv[2];
+            first = 3;
+            if (name == "preset" && argc > 3) name += std::string(" ") + argv[first++];
+            for (const auto& c : commands)
+                if (name == c.name || (name == "preset" && std::strncmp(c.name, "preset ", 7) == 0))
+                    std::fputs(commandUsage(c).c_str(), stdout);
+            return 0;
+        }
+        std::fputs(usageText().c_str(), stdout);
         return 0;
     }
+    // "preset" takes a second word: save or info.
+    if (name == "preset") {
+        if (argc < 3 || isHelp(argv[2])) {
+            FILE* to = argc < 3 ? stderr : stdout;
+            if (argc < 3) std::fputs("vst3host: preset needs a command: save or info\n", to);
+            std::fputs("usage:\n", to);
+            for (const auto& c : commands)
+                if (std::strncmp(c.name, "preset ", 7) == 0) std::fputs(commandUsage(c).c_str(), to);
+            return argc < 3 ? 2 : 0;
+        }
+        name += std::string(" ") + argv[2];
+        first = 3;
+    }
+    const Command* command = nullptr;
+    for (const auto& c : commands)
+        if (name == c.name) command = &c;
+    if (!command)
+        return usageError(nullptr, "unknown command '" + name + "'; expected one of: " + commandNames());
+    for (int i = first; i < argc; i++)
+        if (isHelp(argv[i])) {
+            std::fputs(("usage:\n" + commandUsage(*command)).c_str(), stdout);
+            return 0;
+        }
     Options o;
     std::string error;
-    if (!parseOptions(argc, argv, 2, o, error)) return failWith(error);
-    if (command == "info") return commandInfo(o);
-    if (command == "render") return commandRender(o);
-    if (command == "response") return commandResponse(o);
-    if (command == "compare") return commandCompare(o);
-    if (command == "wavinfo") return commandWavInfo(o);
-    if (command == "generate") return commandGenerate(o);
-    return usage();
+    if (!parseOptions(*command, argc, argv, first, o, error)) return usageError(command, error);
+    if (o.positional.size() != command->argumentCount)
+        return usageError(command, std::string(command->name) + " takes " + std::to_string(command->argumentCount) +
+                                       " argument" + (command->argumentCount == 1 ? "" : "s") + " (" +
+                                       command->arguments + "), got " + std::to_string(o.positional.size()));
+    // Every file to write is checked before any work is done.
+    std::vector<std::string> outputs = {o.stateOut, o.svg, o.csv};
+    if (command->outputArgument >= 0) outputs.push_back(o.positional[(size_t)command->outputArgument]);
+    for (const auto& path : outputs)
+        if (!path.empty() && !checkWritable(path, error)) return failWith(error);
+    return command->run(o);
 }

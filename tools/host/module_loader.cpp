@@ -4,6 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -18,6 +22,11 @@ static bool isDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+static bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
 static std::string bundleStem(std::string bundle) {
     while (bundle.size() > 1 && (bundle.back() == '/' || bundle.back() == '\\')) bundle.pop_back();
     size_t slash = bundle.find_last_of("/\\");
@@ -28,12 +37,14 @@ static std::string bundleStem(std::string bundle) {
 
 // ---------------------------------------------------------------- platform
 #if defined(_WIN32)
-static std::string platformModulePath(const std::string& bundle, const std::string& stem) {
-    return bundle + "\\Contents\\x86_64-win\\" + stem + ".vst3";
-}
+static const char pathSeparator = '\\';
+static std::string platformFolder() { return "x86_64-win"; }
+static std::string platformModuleName(const std::string& stem) { return stem + ".vst3"; }
+// A DLL starts with 'MZ'.
+static bool looksLikeModule(const unsigned char* head, size_t n) { return n >= 2 && head[0] == 'M' && head[1] == 'Z'; }
 static void* platformLoad(const std::string& path, std::string& error) {
     HMODULE h = LoadLibraryA(path.c_str());
-    if (!h) error = "LoadLibrary failed for " + path;
+    if (!h) error = "LoadLibrary failed, error " + std::to_string(GetLastError());
     return (void*)h;
 }
 static void* platformSymbol(void* handle, const char* name) { return (void*)GetProcAddress((HMODULE)handle, name); }
@@ -48,15 +59,26 @@ static void platformExit(void* handle) {
     if (exit) exit();
 }
 #else
-static std::string platformModulePath(const std::string& bundle, const std::string& stem) {
+static const char pathSeparator = '/';
 #if defined(__APPLE__)
-    return bundle + "/Contents/MacOS/" + stem;
-#else
-    struct utsname u;
-    std::string machine = uname(&u) == 0 ? u.machine : "x86_64";
-    return bundle + "/Contents/" + machine + "-linux/" + stem + ".so";
-#endif
+static std::string platformFolder() { return "MacOS"; }
+static std::string platformModuleName(const std::string& stem) { return stem; }
+// Mach-O, thin or universal, in either byte order.
+static bool looksLikeModule(const unsigned char* head, size_t n) {
+    static const unsigned char magics[][4] = {
+        {0xCF, 0xFA, 0xED, 0xFE}, {0xFE, 0xED, 0xFA, 0xCF}, {0xCA, 0xFE, 0xBA, 0xBE}, {0xBE, 0xBA, 0xFE, 0xCA}};
+    for (const auto& m : magics)
+        if (n >= 4 && std::memcmp(head, m, 4) == 0) return true;
+    return false;
 }
+#else
+static std::string platformFolder() {
+    struct utsname u;
+    return std::string(uname(&u) == 0 ? u.machine : "x86_64") + "-linux";
+}
+static std::string platformModuleName(const std::string& stem) { return stem + ".so"; }
+static bool looksLikeModule(const unsigned char* head, size_t n) { return n >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0; }
+#endif
 static void* platformLoad(const std::string& path, std::string& error) {
     void* h = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!h) error = dlerror();
@@ -85,14 +107,74 @@ static void platformExit(void* handle) {
 
 std::string ModuleLoader::moduleFileOf(const std::string& bundle) {
     if (!isDirectory(bundle)) return bundle;
-    return platformModulePath(bundle, bundleStem(bundle));
+    std::string stem = bundleStem(bundle);
+    return bundle + pathSeparator + "Contents" + pathSeparator + platformFolder() + pathSeparator +
+           platformModuleName(stem);
+}
+
+// The folders below Contents other than Resources: the platforms a bundle
+// holds modules for.
+static std::string platformFoldersIn(const std::string& contents) {
+    std::string list;
+    if (DIR* d = opendir(contents.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == ".." || name == "Resources" || !isDirectory(contents + pathSeparator + name))
+                continue;
+            list += (list.empty() ? "" : ", ") + name;
+        }
+        closedir(d);
+    }
+    return list;
+}
+
+// Finds the module file a path stands for, or says what the path is instead.
+static bool locateModule(const std::string& bundle, std::string& moduleFile, std::string& error) {
+    const std::string expected = "expected a VST 3 bundle: a folder NAME.vst3 holding Contents" +
+                                 std::string(1, pathSeparator) + platformFolder() + pathSeparator +
+                                 platformModuleName("NAME");
+    moduleFile = ModuleLoader::moduleFileOf(bundle);
+    if (!exists(bundle)) {
+        error = bundle + ": no such file or folder; " + expected;
+        return false;
+    }
+    if (isDirectory(bundle)) {
+        std::string contents = bundle + pathSeparator + "Contents";
+        if (!isDirectory(contents)) {
+            error = bundle + " is no VST 3 bundle: it has no Contents folder; " + expected;
+            return false;
+        }
+        if (!exists(moduleFile)) {
+            std::string others = platformFoldersIn(contents);
+            error = bundle + " has no module for this platform (" + platformFolder() + "): expected " + moduleFile +
+                    (others.empty() ? "; Contents holds no platform folder" : "; the bundle holds modules for: " + others);
+            return false;
+        }
+        return true;
+    }
+    // A bare module file is loaded as it is; anything else is explained.
+    unsigned char head[4] = {0, 0, 0, 0};
+    size_t n = 0;
+    if (FILE* f = std::fopen(bundle.c_str(), "rb")) {
+        n = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+    }
+    if (!looksLikeModule(head, n)) {
+        error = bundle + " is a plain file, not a VST 3 bundle or module; " + expected;
+        return false;
+    }
+    return true;
 }
 
 bool ModuleLoader::open(const std::string& bundle) {
     close();
-    moduleFile_ = moduleFileOf(bundle);
-    handle_ = platformLoad(moduleFile_, error_);
-    if (!handle_) return false;
+    if (!locateModule(bundle, moduleFile_, error_)) return false;
+    std::string why;
+    handle_ = platformLoad(moduleFile_, why);
+    if (!handle_) {
+        error_ = "cannot load the module " + moduleFile_ + " (" + why + ")";
+        return false;
+    }
     if (!platformEnter(handle_)) {
         error_ = std::string("the module's entry function is missing or failed: ") + moduleFile_;
         close();

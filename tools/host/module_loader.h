@@ -20,7 +20,9 @@ public:
     // <stem>.vst3. A path that is a file (a bare Windows module) is itself.
     static std::string moduleFileOf(const std::string& bundle);
 
-    // Loads, enters and takes the factory; false with error() set on failure.
+    // Loads, enters and takes the factory; false with error() set on failure,
+    // saying what the path is when it is no bundle or has no module for
+    // this platform.
     bool open(const std::string& bundle);
     void close();
 

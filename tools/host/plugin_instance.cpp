@@ -255,3 +255,19 @@ bool PluginInstance::setState(const std::vector<uint8_t>& blob) {
     describeParameters();
     return true;
 }
+
+void PluginInstance::getControllerState(std::vector<uint8_t>& blob) {
+    blob.clear();
+    if (!controller_ || singleComponent_) return;
+    MemoryStream stream;
+    if (controller_->vtbl->getState(controller_, stream.stream()) == kResultOk) blob = stream.bytes;
+}
+
+bool PluginInstance::setControllerState(const std::vector<uint8_t>& blob) {
+    if (!controller_ || singleComponent_) return true;
+    MemoryStream stream(blob);
+    if (controller_->vtbl->setState(controller_, stream.stream()) != kResultOk)
+        return fail("the controller refused its state (setState failed)");
+    describeParameters();
+    return true;
+}

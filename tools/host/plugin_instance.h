@@ -60,6 +60,11 @@ public:
     // Component state; setState also goes to the controller's setComponentState.
     bool getState(std::vector<uint8_t>& blob);
     bool setState(const std::vector<uint8_t>& blob);
+    // The separate controller's own state (a preset's 'Cont' chunk): empty
+    // when it keeps none or the component is its own controller.
+    // setControllerState is false when the controller refuses it.
+    void getControllerState(std::vector<uint8_t>& blob);
+    bool setControllerState(const std::vector<uint8_t>& blob);
 
     vst3::IComponent* component() const { return component_; }
     vst3::IAudioProcessor* processor() const { return processor_; }

@@ -1,6 +1,8 @@
 #include "render.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace vst3;
@@ -24,6 +26,29 @@ static bool parseNumber(const std::string& text, double& value) {
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
     return end && *end == 0 && std::isfinite(value);
+}
+
+static std::string numberText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// A plain value inside the parameter's range (its plain values at normalized
+// 0 and 1, up to rounding) as a normalized value.
+static bool normalizedInRange(const PluginInstance& plugin, const ParameterDescription& p, double plain,
+                              double& normalized, std::string& error) {
+    double a = plugin.normalizedToPlain(p.info.id, 0), b = plugin.normalizedToPlain(p.info.id, 1);
+    double lo = std::min(a, b), hi = std::max(a, b);
+    double slack = 1e-9 * std::max(std::fabs(lo), std::fabs(hi));
+    if (!(plain >= lo - slack && plain <= hi + slack)) {
+        error = p.title + " " + numberText(plain) + (p.units.empty() ? "" : " " + p.units) +
+                " is outside the parameter's range: expected " + numberText(lo) + " .. " + numberText(hi) +
+                (p.units.empty() ? "" : " " + p.units);
+        return false;
+    }
+    normalized = std::min(1.0, std::max(0.0, plugin.plainToNormalized(p.info.id, plain)));
+    return true;
 }
 
 static const ParameterDescription* nameAndValue(const PluginInstance& plugin, const std::string& text,
@@ -53,8 +78,7 @@ bool parseSetting(const PluginInstance& plugin, const std::string& text, Paramet
         return false;
     }
     out.id = p->info.id;
-    out.normalized = plugin.plainToNormalized(p->info.id, plain);
-    return true;
+    return normalizedInRange(plugin, *p, plain, out.normalized, error);
 }
 
 bool parseAutomation(const PluginInstance& plugin, const std::string& text, Automation& out, std::string& error) {
@@ -90,7 +114,9 @@ bool parseAutomation(const PluginInstance& plugin, const std::string& text, Auto
             error = "breakpoints must come in time order: '" + item + "'";
             return false;
         }
-        out.points.emplace_back(seconds, plugin.plainToNormalized(p->info.id, plain));
+        double normalized;
+        if (!normalizedInRange(plugin, *p, plain, normalized, error)) return false;
+        out.points.emplace_back(seconds, normalized);
         if (comma == std::string::npos) break;
         start = comma + 1;
     }

@@ -26,10 +26,11 @@ struct Automation {
 };
 
 // Parses `Name=value` against the instance's parameters (plain units of the
-// controller). False with `error` set when the name or value is unknown.
+// controller). False with `error` set when the name is unknown or the value
+// is no number or lies outside the parameter's plain range.
 bool parseSetting(const PluginInstance& plugin, const std::string& text, ParameterSetting& out, std::string& error);
 // Parses `Name=0s:200,1.5s:8000,2500ms:100` (times in s or ms; a bare number
-// is seconds) into normalized breakpoints.
+// is seconds) into normalized breakpoints; values as for parseSetting.
 bool parseAutomation(const PluginInstance& plugin, const std::string& text, Automation& out, std::string& error);
 
 struct RenderJob {

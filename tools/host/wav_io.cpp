@@ -2,11 +2,21 @@
 
 #include <sndfile.h>
 
+#include <cstdio>
+
+#include "files.h"
+
 bool readMonoAudio(const std::string& path, MonoAudio& audio, std::string& error, int channel) {
+    std::string reason = unreadableReason(path);
+    if (!reason.empty()) {
+        error = path + ": " + reason + "; expected an audio file (WAV, AIFF, FLAC, ...)";
+        return false;
+    }
     SF_INFO info = {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
-        error = path + ": " + sf_strerror(nullptr);
+        error = path + ": not an audio file that can be read (" + sf_strerror(nullptr) +
+                "); expected WAV, AIFF, FLAC or another format libsndfile reads";
         return false;
     }
     if (channel < 0 || channel >= info.channels) {
@@ -33,16 +43,19 @@ bool writeMonoWav(const std::string& path, const std::vector<float>& samples, in
     info.samplerate = sampleRate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    // Written beside the target and renamed over it when complete.
+    std::string temporary = temporaryPathFor(path);
+    SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
     if (!file) {
-        error = path + ": " + sf_strerror(nullptr);
+        error = path + ": cannot be written (" + sf_strerror(nullptr) + ")";
         return false;
     }
     sf_count_t put = sf_writef_float(file, samples.data(), (sf_count_t)samples.size());
-    sf_close(file);
-    if (put != (sf_count_t)samples.size()) {
+    int closed = sf_close(file);
+    if (put != (sf_count_t)samples.size() || closed != 0) {
         error = path + ": write failed";
+        std::remove(temporary.c_str());
         return false;
     }
-    return true;
+    return commitFile(temporary, path, error);
 }
