@@ -6,16 +6,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "host_doubles.h"
 #include "loaded_module.h"
+#include "vstpreset.h"
 #include "wav_io.h"
 
 using namespace vst3;
@@ -312,6 +318,381 @@ TEST_F(HostTest, MistakesAreReported) {
         EXPECT_NE(host(c.args), 0) << c.message;
         EXPECT_NE(output.find(c.message), std::string::npos) << "expected '" << c.message << "' in: " << output;
     }
+}
+
+// ------------------------------------------------------- bad input, told
+
+// Every file below a folder, relative to it.
+std::set<std::string> filesBelow(const std::string& folder) {
+    std::set<std::string> out;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            std::string full = folder + "/" + name;
+            struct stat st;
+            if (stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                for (const auto& f : filesBelow(full)) out.insert(name + "/" + f);
+            } else {
+                out.insert(name);
+            }
+        }
+        closedir(d);
+    }
+    return out;
+}
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Each mistake a user makes gets a message naming what is wrong and what was
+// expected, a non-zero exit, and leaves no file behind: the outputs are
+// checked before anything is loaded or rendered.
+TEST_F(HostTest, BadInputsAreExplainedAndWriteNothing) {
+    std::string bundle = LoadedModule::defaultBundle();
+    std::string in = path("in.wav"), out = path("work/out.wav"), state = path("work/state.bin");
+    writeWav("in.wav", testSignal(4800), 48000);
+    ASSERT_EQ(mkdir(path("work").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("nocontents.vst3").c_str(), 0755), 0);
+    ASSERT_EQ(system(("mkdir -p " + quote(path("windowsonly.vst3/Contents/x86_64-win"))).c_str()), 0);
+    writeText(path("windowsonly.vst3/Contents/x86_64-win/windowsonly.vst3"), "MZ");
+    writeText(path("notes.txt"), "just some text\n");
+    writeText(path("work/keep.wav"), "an older file");
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> message;  // what is wrong, what was expected
+    };
+    const std::vector<Case> cases = {
+        {{"frobnicate", bundle}, {"unknown command 'frobnicate'", "expected one of: info, render, response, preset save"}},
+        {{"preset", "load", bundle}, {"unknown command 'preset load'", "preset info"}},
+        {{"render", bundle, in}, {"render takes 3 arguments", "BUNDLE IN.wav OUT.wav", "got 2"}},
+        {{"render", bundle, in, out, "--bogus"}, {"unknown option --bogus", "render takes --rate"}},
+        {{"render", bundle, in, out, "--svg", path("work/r.svg")}, {"render does not take --svg"}},
+        {{"info", path("nothing.vst3")}, {"nothing.vst3: no such file or folder", "expected a VST 3 bundle"}},
+        {{"info", path("nocontents.vst3")},
+         {"is no VST 3 bundle: it has no Contents folder", "Contents/x86_64-linux/NAME.so"}},
+        {{"info", path("windowsonly.vst3")},
+         {"has no module for this platform (x86_64-linux)", "expected " + path("windowsonly.vst3/Contents/x86_64-linux/windowsonly.so"),
+          "holds modules for: x86_64-win"}},
+        {{"render", path("notes.txt"), in, out}, {"notes.txt is a plain file, not a VST 3 bundle", "expected a VST 3 bundle"}},
+        {{"render", bundle, path("missing.wav"), out}, {"missing.wav: no such file", "expected an audio file"}},
+        {{"render", bundle, path("notes.txt"), out}, {"notes.txt: not an audio file", "expected WAV"}},
+        {{"render", bundle, path("work"), out}, {"work: is a folder", "expected an audio file"}},
+        {{"wavinfo", path("missing.wav")}, {"missing.wav: no such file", "expected an audio file"}},
+        {{"render", bundle, in, out, "--set", "Cutoff=-5"},
+         {"Cutoff -5 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
+        {{"render", bundle, in, out, "--set", "Cutoff=1e9"},
+         {"Cutoff 1e+09 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
+        {{"render", bundle, in, out, "--automate", "Cutoff=0s:300,1s:19.5"},
+         {"Cutoff 19.5 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
+        {{"render", bundle, in, path("missing/out.wav")}, {"cannot be written: the folder", "missing does not exist"}},
+        {{"render", bundle, in, path("work")}, {"cannot be written: it is a folder", "expected a file name"}},
+        {{"render", bundle, in, out, "--state-out", path("missing/state.bin")}, {"missing/state.bin: cannot be written"}},
+        {{"response", bundle, "--svg", path("work/r.svg"), "--csv", path("missing/r.csv")}, {"missing/r.csv: cannot be written"}},
+        {{"response", bundle}, {"response needs --svg OUT.svg or --csv OUT.csv"}},
+        {{"generate", path("missing/g.wav")}, {"cannot be written"}},
+        {{"preset", "save", bundle, path("missing/p.vstpreset")}, {"cannot be written"}},
+        {{"preset", "save", bundle, path("work/p.vstpreset"), "--set", "Cutoff=0"},
+         {"outside the parameter's range", "expected 20 .. 20000 Hz"}},
+        {{"preset", "info", path("missing.vstpreset")}, {"missing.vstpreset: no such file"}},
+        {{"render", bundle, in, out, "--state-in", state, "--preset", path("p.vstpreset")},
+         {"give --state-in or --preset, not both"}},
+    };
+    std::set<std::string> before = filesBelow(dir);
+    before.erase("output.txt");
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += " " + a;
+        int status = host(c.args);
+        EXPECT_NE(status, 0) << line;
+        for (const auto& m : c.message) EXPECT_NE(output.find(m), std::string::npos) << line << "\nexpected '" << m << "' in: " << output;
+        EXPECT_EQ(output.find("System error"), std::string::npos) << output;
+        std::set<std::string> after = filesBelow(dir);
+        after.erase("output.txt");
+        EXPECT_EQ(after, before) << line << ": wrote something";
+    }
+    std::ifstream kept(path("work/keep.wav"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "an older file");
+}
+
+// Every command describes itself with --help (or -h), on stdout, exit 0.
+TEST_F(HostTest, EveryCommandHasHelp) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* synopsis;
+    };
+    const Case cases[] = {
+        {{"--help"}, "vst3host preset save BUNDLE OUT.vstpreset"},
+        {{"help", "render"}, "vst3host render BUNDLE IN.wav OUT.wav"},
+        {{"info", "--help"}, "vst3host info BUNDLE"},
+        {{"render", "--help"}, "--preset FILE"},
+        {{"render", LoadedModule::defaultBundle(), "-h"}, "--state-out FILE"},
+        {{"response", "--help"}, "vst3host response BUNDLE"},
+        {{"preset", "--help"}, "vst3host preset info FILE.vstpreset"},
+        {{"preset", "save", "--help"}, "vst3host preset save BUNDLE OUT.vstpreset"},
+        {{"preset", "info", "--help"}, "vst3host preset info FILE.vstpreset"},
+        {{"compare", "--help"}, "vst3host compare A.wav B.wav"},
+        {{"wavinfo", "--help"}, "vst3host wavinfo FILE.wav"},
+        {{"generate", "--help"}, "vst3host generate OUT.wav"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(host(c.args), 0) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "") << ": " << output;
+        EXPECT_NE(output.find(c.synopsis), std::string::npos) << c.synopsis << " in: " << output;
+    }
+}
+
+TEST_F(HostTest, InfoNamesTheFlags) {
+    ASSERT_EQ(host({"info", LoadedModule::defaultBundle()}), 0) << output;
+    for (const char* expected : {"  flags:  Unicode\n", "      flags:       Distributable\n", "      flags:       none\n",
+                                 "flags automatable\n"})
+        EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
+    EXPECT_EQ(output.find("16 ("), std::string::npos) << output;
+    ASSERT_EQ(host({"info", HV_PROBE_BUNDLE}), 0) << output;
+    EXPECT_NE(output.find("  flags:  none\n"), std::string::npos) << output;
+}
+
+// -------------------------------------------------------------- presets
+
+std::vector<uint8_t> floatBytes(float value) {
+    std::vector<uint8_t> b(4);
+    std::memcpy(b.data(), &value, 4);  // the machines this runs on are little-endian
+    return b;
+}
+
+// save -> info -> render --preset: the state the preset holds is the one
+// the plug-in saved, and rendering from it gives the same bits as rendering
+// from those bytes with --state-in, settled from the first sample.
+TEST_F(HostTest, PresetRoundTrip) {
+    std::string bundle = LoadedModule::defaultBundle();
+    std::vector<float> in = testSignal(12000);
+    writeWav("in.wav", in, 48000);
+    ASSERT_EQ(host({"preset", "save", bundle, path("p.vstpreset"), "--set", "Cutoff=500"}), 0) << output;
+    std::vector<uint8_t> file = readBytes("p.vstpreset");
+    PresetFile preset;
+    std::string error;
+    ASSERT_TRUE(parsePreset(file, preset, error)) << error;
+    EXPECT_EQ(preset.version, 1);
+    EXPECT_EQ(preset.classId, "DE20F953414D4BAF91DA7DD1EBD7133A");
+    const PresetChunk* comp = preset.find("Comp");
+    ASSERT_NE(comp, nullptr);
+    std::vector<uint8_t> state = presetChunkBytes(file, *comp);
+    EXPECT_EQ(state, floatBytes(500.0f));
+
+    ASSERT_EQ(host({"preset", "info", path("p.vstpreset")}), 0) << output;
+    for (const char* expected : {"header:  VST3, version 1", "class:   DE20F953414D4BAF91DA7DD1EBD7133A",
+                                 "chunks:  1, listed at offset 52", "Comp (processor state): offset 48, 4 bytes",
+                                 "00 00 FA 43"})
+        EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
+
+    std::ofstream(path("state.bin"), std::ios::binary).write((const char*)state.data(), (std::streamsize)state.size());
+    ASSERT_EQ(host({"render", bundle, path("in.wav"), path("preset.wav"), "--preset", path("p.vstpreset"), "--state-out",
+                    path("after-preset.bin")}),
+              0)
+        << output;
+    ASSERT_EQ(host({"render", bundle, path("in.wav"), path("state.wav"), "--state-in", path("state.bin"), "--state-out",
+                    path("after-state.bin")}),
+              0)
+        << output;
+    EXPECT_EQ(readBytes("after-preset.bin"), state);
+    EXPECT_EQ(readBytes("after-state.bin"), state);
+    std::vector<float> fromPreset = readWav("preset.wav");
+    EXPECT_EQ(differing(fromPreset, readWav("state.wav")), 0u);
+    // Settled from the first sample: as if the Cutoff had long been 500 Hz.
+    EXPECT_EQ(differing(fromPreset, directRender(in, 48000, 500)), 0u);
+
+    // A preset saved from that state is the same file.
+    ASSERT_EQ(host({"preset", "save", bundle, path("again.vstpreset"), "--state-in", path("state.bin")}), 0) << output;
+    EXPECT_EQ(readBytes("again.vstpreset"), file);
+    // The response command takes it too, and shows its Cutoff.
+    ASSERT_EQ(host({"response", bundle, "--csv", path("r.csv"), "--preset", path("p.vstpreset")}), 0) << output;
+    double f3 = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + output.find("-3 dB at"), "-3 dB at %lf", &f3), 1) << output;
+    EXPECT_NEAR(f3, 500, 20);
+}
+
+// A file written by hand from the format's description, with the chunks in
+// another order than vst3host writes them and a meta-information chunk:
+// the 'Comp' chunk alone reaches the plug-in.
+std::vector<uint8_t> handWrittenPreset() {
+    const std::string info = "<MetaInfo><Attr id=\"MediaType\" value=\"VstPreset\" type=\"string\"/></MetaInfo>";
+    std::vector<uint8_t> b = {
+        'V', 'S', 'T', '3',                                               // header id
+        0x01, 0x00, 0x00, 0x00,                                           // version 1
+    };
+    for (char c : std::string("DE20F953414D4BAF91DA7DD1EBD7133A")) b.push_back((uint8_t)c);
+    const uint64_t listOffset = 48 + info.size() + 4;
+    for (int i = 0; i < 8; i++) b.push_back((uint8_t)(listOffset >> (8 * i)));
+    b.insert(b.end(), info.begin(), info.end());                        // 'Info' data at 48
+    b.insert(b.end(), {0x00, 0x00, 0xFA, 0x44});                         // 'Comp' data: 2000.0f
+    b.insert(b.end(), {'L', 'i', 's', 't', 0x02, 0x00, 0x00, 0x00});      // two entries
+    b.insert(b.end(), {'I', 'n', 'f', 'o', 48, 0, 0, 0, 0, 0, 0, 0, (uint8_t)info.size(), 0, 0, 0, 0, 0, 0, 0});
+    const uint8_t compAt = (uint8_t)(48 + info.size());
+    b.insert(b.end(), {'C', 'o', 'm', 'p', compAt, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0});
+    return b;
+}
+
+TEST_F(HostTest, HandWrittenPresetLoads) {
+    std::string bundle = LoadedModule::defaultBundle();
+    std::vector<float> in = testSignal(6000);
+    writeWav("in.wav", in, 48000);
+    std::vector<uint8_t> bytes = handWrittenPreset();
+    std::ofstream(path("hand.vstpreset"), std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+    ASSERT_EQ(host({"preset", "info", path("hand.vstpreset")}), 0) << output;
+    EXPECT_NE(output.find("Info (meta information)"), std::string::npos) << output;
+    EXPECT_NE(output.find("MediaType"), std::string::npos) << output;
+    ASSERT_EQ(host({"render", bundle, path("in.wav"), path("hand.wav"), "--preset", path("hand.vstpreset"),
+                    "--state-out", path("state.bin")}),
+              0)
+        << output;
+    EXPECT_EQ(readBytes("state.bin"), floatBytes(2000.0f));
+    EXPECT_EQ(differing(readWav("hand.wav"), directRender(in, 48000, 2000)), 0u);
+}
+
+// Presets that cannot be what they claim are refused, and nothing renders.
+TEST_F(HostTest, BrokenPresetsAreRefused) {
+    std::string bundle = LoadedModule::defaultBundle();
+    writeWav("in.wav", testSignal(100), 48000);
+    const std::vector<uint8_t> good = handWrittenPreset();
+    auto with = [&](size_t at, std::vector<uint8_t> replacement) {
+        std::vector<uint8_t> b = good;
+        std::copy(replacement.begin(), replacement.end(), b.begin() + (long)at);
+        return b;
+    };
+    const size_t list = good.size() - 48;  // 'List', count, two entries of 20
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"another class", with(8, {'5', 'E', '1', 'F', '0', 'A', '1', '1'}), "is a preset of class 5E1F0A11"},
+        {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 10), "truncated"},
+        {"cut in the header", std::vector<uint8_t>(good.begin(), good.begin() + 30), "truncated"},
+        {"list offset beyond the end", with(40, {0xFF, 0x10}), "points outside the file"},
+        {"no list at the offset", with(40, {48}), "expected 'List'"},
+        {"chunk beyond the end", with(list + 8 + 20 + 12, {0x40}), "chunk 'Comp'"},
+        {"chunk offset beyond the end", with(list + 8 + 20 + 4, {0xFF, 0xFF}), "lies outside the file"},
+        {"more entries than the file holds", with(list + 4, {0x09}), "announces 9 entries"},
+        {"no Comp chunk", with(list + 8 + 20, {'X'}), "no 'Comp' chunk"},
+        {"not a preset", with(0, {'R', 'I', 'F', 'F'}), "expected the header id 'VST3'"},
+        {"a hex class ID with a hole", with(8, {'Z'}), "not 32 hex digits"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(path("bad.vstpreset"), std::ios::binary)
+            .write((const char*)c.bytes.data(), (std::streamsize)c.bytes.size());
+        EXPECT_NE(host({"render", bundle, path("in.wav"), path("out.wav"), "--preset", path("bad.vstpreset")}), 0)
+            << c.name;
+        EXPECT_NE(output.find(c.message), std::string::npos) << c.name << ": expected '" << c.message << "' in " << output;
+        EXPECT_NE(output.find("bad.vstpreset"), std::string::npos) << c.name << ": " << output;
+        struct stat st;
+        EXPECT_NE(stat(path("out.wav").c_str(), &st), 0) << c.name << ": rendered anyway";
+    }
+    // The probe's class, which the main bundle does not offer.
+    ASSERT_EQ(host({"preset", "save", HV_PROBE_BUNDLE, path("probe.vstpreset"), "--set", "Level=40"}), 0) << output;
+    EXPECT_NE(host({"render", bundle, path("in.wav"), path("out.wav"), "--preset", path("probe.vstpreset")}), 0);
+    EXPECT_NE(output.find("not of 'Halvane 1st-order lowpass example'"), std::string::npos) << output;
+}
+
+// A single-component plug-in behind a first-generation factory: its preset
+// carries its own 8-byte state and no controller chunk.
+TEST_F(HostTest, ProbePresetRoundTrip) {
+    writeWav("zeros.wav", std::vector<float>(64, 0.0f), 48000);
+    ASSERT_EQ(host({"preset", "save", HV_PROBE_BUNDLE, path("p.vstpreset"), "--set", "Level=40"}), 0) << output;
+    std::vector<uint8_t> file = readBytes("p.vstpreset");
+    PresetFile preset;
+    std::string error;
+    ASSERT_TRUE(parsePreset(file, preset, error)) << error;
+    EXPECT_EQ(preset.classId, "5E1F0A112B3C4D5E6F708192A3B4C5D6");
+    ASSERT_EQ(preset.chunks.size(), 1u);
+    ASSERT_EQ(preset.chunks[0].size, 8);
+    ASSERT_EQ(host({"render", HV_PROBE_BUNDLE, path("zeros.wav"), path("b.wav"), "--preset", path("p.vstpreset")}), 0)
+        << output;
+    EXPECT_EQ(readWav("b.wav"), std::vector<float>(64, 0.4f));
+}
+
+// The factory presets are what the plug-in itself saves for their Cutoff,
+// and each renders as that Cutoff set by hand.
+TEST_F(HostTest, FactoryPresetsAreThePluginsOwn) {
+    std::string bundle = LoadedModule::defaultBundle();
+    writeWav("in.wav", testSignal(4800), 48000);
+    std::set<std::string> names = filesBelow(HV_FACTORY_PRESETS_DIR);
+    std::set<float> cutoffs;
+    for (const auto& name : names) {
+        ASSERT_EQ(name.size() > 10 && name.compare(name.size() - 10, 10, ".vstpreset") == 0, true) << name;
+        std::string file = std::string(HV_FACTORY_PRESETS_DIR) + "/" + name;
+        std::ifstream f(file, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        PresetFile preset;
+        std::string error;
+        ASSERT_TRUE(parsePreset(bytes, preset, error)) << name << ": " << error;
+        const PresetChunk* comp = preset.find("Comp");
+        ASSERT_NE(comp, nullptr) << name;
+        ASSERT_EQ(comp->size, 4) << name;
+        float hz;
+        std::memcpy(&hz, bytes.data() + comp->offset, 4);
+        EXPECT_GE(hz, 20.0f) << name;
+        EXPECT_LE(hz, 20000.0f) << name;
+        cutoffs.insert(hz);
+        char setting[64];
+        std::snprintf(setting, sizeof setting, "Cutoff=%.9g", hz);
+        ASSERT_EQ(host({"preset", "save", bundle, path("again.vstpreset"), "--set", setting}), 0) << output;
+        EXPECT_EQ(readBytes("again.vstpreset"), bytes) << name << " is not what the plug-in saves for " << setting;
+        ASSERT_EQ(host({"render", bundle, path("in.wav"), path("a.wav"), "--preset", file}), 0) << output;
+        ASSERT_EQ(host({"render", bundle, path("in.wav"), path("b.wav"), "--set", setting}), 0) << output;
+        EXPECT_EQ(differing(readWav("a.wav"), readWav("b.wav")), 0u) << name;
+    }
+    EXPECT_GE(names.size(), 3u);
+    EXPECT_EQ(cutoffs.size(), names.size()) << "two presets with the same Cutoff";
+}
+
+// ------------------------------------------------------------- install
+
+// `cmake --install`: the module stripped (its exports intact, and it still
+// loads), the bundle where hosts look, the factory presets where hosts look
+// for this plug-in's presets; a user's own preset of a factory name is kept.
+TEST_F(HostTest, InstallStripsTheModuleAndPlacesThePresets) {
+    const std::string build = HV_BUILD_DIR;
+    const std::string module = "hv_example_fx_lp1.vst3/Contents/x86_64-linux/hv_example_fx_lp1.so";
+    auto run = [&](const std::string& command) {
+        int status = std::system((command + " >" + quote(path("install.txt")) + " 2>&1").c_str());
+        std::ifstream f(path("install.txt"));
+        output.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(run(quote(HV_CMAKE) + " --install " + quote(build) + " --prefix " + quote(path("prefix"))), 0) << output;
+    std::string installed = path("prefix/lib/vst3/" + module);
+    ASSERT_EQ(run(std::string(HV_READELF) + " -S -W " + quote(installed)), 0) << output;
+    EXPECT_EQ(output.find(".symtab"), std::string::npos) << output;
+    EXPECT_EQ(output.find(".debug"), std::string::npos) << output;
+    ASSERT_EQ(run(std::string(HV_READELF) + " --dyn-syms -W " + quote(installed)), 0) << output;
+    for (const char* symbol : {" GetPluginFactory\n", " ModuleEntry\n", " ModuleExit\n", " TCharToD\n"})
+        EXPECT_NE(output.find(symbol), std::string::npos) << symbol << output;
+    struct stat built, stripped;
+    ASSERT_EQ(stat((build + "/" + module).c_str(), &built), 0);
+    ASSERT_EQ(stat(installed.c_str(), &stripped), 0);
+    EXPECT_LE(stripped.st_size, built.st_size);
+    ASSERT_EQ(host({"info", path("prefix/lib/vst3/hv_example_fx_lp1.vst3")}), 0) << output;
+    EXPECT_NE(output.find("\"Cutoff\""), std::string::npos) << output;
+
+    std::set<std::string> factory = filesBelow(HV_FACTORY_PRESETS_DIR);
+    std::string shared = path("prefix/share/vst3/presets/" HV_PRESET_SUBDIR);
+    EXPECT_EQ(filesBelow(shared), factory);
+    EXPECT_EQ(std::string(HV_PRESET_SUBDIR), "Kelvaron/Halvane 1st-order lowpass example");
+
+    // Without a prefix: the user's folders, under HOME.
+    ASSERT_EQ(mkdir(path("home").c_str(), 0755), 0);
+    std::string user = path("home/.vst3/presets/" HV_PRESET_SUBDIR);
+    ASSERT_EQ(system(("mkdir -p " + quote(user)).c_str()), 0);
+    writeText(user + "/Warm Tape.vstpreset", "saved over it in a host");
+    writeText(user + "/My Own.vstpreset", "another of the user's");
+    ASSERT_EQ(run("HOME=" + quote(path("home")) + " " + quote(HV_CMAKE) + " --install " + quote(build)), 0) << output;
+    EXPECT_NE(output.find("Kept: " + user + "/Warm Tape.vstpreset"), std::string::npos) << output;
+    struct stat st;
+    EXPECT_EQ(stat(path("home/.vst3/" + module).c_str(), &st), 0);
+    std::set<std::string> expected = factory;
+    expected.insert("My Own.vstpreset");
+    EXPECT_EQ(filesBelow(user), expected);
+    std::ifstream kept(user + "/Warm Tape.vstpreset");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "saved over it in a host");
 }
 
 }  // namespace
