@@ -18,3 +18,5 @@ echo "bundles:"
 echo "Linux:   $(pwd)/build/default/hv_example_fx_lp1.vst3/Contents/x86_64-linux/hv_example_fx_lp1.so"
 echo "Windows: $(pwd)/build/windows/hv_example_fx_lp1.vst3/Contents/x86_64-win/hv_example_fx_lp1.vst3"
 echo "macOS:   $(pwd)/build/macos/hv_example_fx_lp1.vst3/Contents/MacOS/hv_example_fx_lp1"
+# Every build stages the factory presets as <company>/<plug-in name>/*.vstpreset.
+echo "presets: $(pwd)/build/${presets[0]}/presets/"

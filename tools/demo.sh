@@ -8,7 +8,8 @@
 # INPUT.wav: your own audio (its first channel is rendered); without it a
 # generated test signal is used (2 s of white noise, then a saw rising from
 # 55 to 880 Hz). --prefix DIR installs to DIR/lib/vst3 instead of ~/.vst3.
-# --out DIR: where the results go (default build/demo).
+# --out DIR: where the results go (default build/demo). The factory presets
+# are installed too, and one of them renders the input once more.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 input=""
@@ -18,7 +19,7 @@ while (($#)); do
   case "$1" in
     --prefix) prefix=${2:?--prefix needs a folder}; shift 2 ;;
     --out) out=${2:?--out needs a folder}; shift 2 ;;
-    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) input=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); shift ;;
   esac
 done
@@ -31,12 +32,16 @@ cmake --build --preset default --target hv_example_fx_lp1 hv_bundle_resources vs
 host=$root/build/default/tools/host/vst3host
 
 echo "== installing"
+# The factory presets' folder below the preset root: <company>/<plug-in name>.
+preset_folder=$(cd build/default/presets && echo */*)
 if [[ -n "$prefix" ]]; then
   cmake --install build/default --prefix "$prefix"
   bundle=$(cd "$prefix" && pwd)/lib/vst3/hv_example_fx_lp1.vst3
+  presets=$(cd "$prefix" && pwd)/share/vst3/presets/$preset_folder
 else
   cmake --install build/default
   bundle=$HOME/.vst3/hv_example_fx_lp1.vst3
+  presets=$HOME/.vst3/presets/$preset_folder
 fi
 "$host" info "$bundle" | sed -n '1,4p;/^effect/,$p'
 
@@ -53,6 +58,7 @@ seconds=$("$host" wavinfo "$input" | awk '$1 == "seconds" { print $2 }')
 half=$(awk -v s="$seconds" 'BEGIN { printf "%.6f", s / 2 }')
 "$host" render "$bundle" "$input" "$out/demo-output.wav" \
   --automate "Cutoff=0s:150,${half}s:12000,${seconds}s:150" --state-out "$out/demo-state.bin"
+"$host" render "$bundle" "$input" "$out/demo-warm-tape.wav" --preset "$presets/Warm Tape.vstpreset"
 "$host" response "$bundle" --svg "$out/response.svg" --csv "$out/response.csv" --set Cutoff=1000
 
 cat <<TEXT
@@ -60,6 +66,8 @@ cat <<TEXT
   installed bundle: $bundle
   input:            $input
   output:           $out/demo-output.wav  (Cutoff swept 150 Hz -> 12 kHz -> 150 Hz)
+  factory presets:  $presets
+  with a preset:    $out/demo-warm-tape.wav  (the "Warm Tape" preset)
   plug-in state:    $out/demo-state.bin
   response plot:    $out/response.svg  (data: $out/response.csv)
 TEXT

@@ -43,6 +43,20 @@ imports=$(awk '/DLL Name:/ { print $NF }' <<<"$table" | LC_ALL=C sort)
 [[ "$imports" == $'KERNEL32.dll\nmsvcrt.dll' ]] || fail "imports: $(echo $imports)"
 echo "windows: export directory $export_name: $(echo $exports)"
 echo "windows: imports $(echo $imports)"
+
+# Every build of the bundle writes moduleinfo.json, one of the module alone
+# (as tools/build-all.sh makes it) too.
+info=$bundle/Contents/Resources/moduleinfo.json
+if [[ -s $info ]]; then
+  saved=$root/build/windows/moduleinfo.json.before
+  mv "$info" "$saved"
+  cmake --build --preset windows --target hv_example_fx_lp1 >/dev/null
+  cmp -s "$info" "$saved" || fail "a build of the module alone does not write the same moduleinfo.json"
+  rm -f "$saved"
+  echo "windows: moduleinfo.json written by a build of the module alone"
+else
+  fail "no $info"
+fi
 ((failures == 0)) || exit 1
 
 
