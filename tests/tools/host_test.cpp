@@ -364,6 +364,7 @@ TEST_F(HostTest, BadInputsAreExplainedAndWriteNothing) {
     const std::vector<Case> cases = {
         {{"frobnicate", bundle}, {"unknown command 'frobnicate'", "expected one of: info, render, response, preset save"}},
         {{"preset", "load", bundle}, {"unknown command 'preset load'", "preset info"}},
+        {{"help", "frobnicate"}, {"unknown command 'frobnicate'", "expected one of: info, render"}},
         {{"render", bundle, in}, {"render takes 3 arguments", "BUNDLE IN.wav OUT.wav", "got 2"}},
         {{"render", bundle, in, out, "--bogus"}, {"unknown option --bogus", "render takes --rate"}},
         {{"render", bundle, in, out, "--svg", path("work/r.svg")}, {"render does not take --svg"}},

@@ -699,9 +699,13 @@ int main(int argc, char** argv) {
             name = argv[2];
             first = 3;
             if (name == "preset" && argc > 3) name += std::string(" ") + argv[first++];
+            std::string text;
             for (const auto& c : commands)
                 if (name == c.name || (name == "preset" && std::strncmp(c.name, "preset ", 7) == 0))
-                    std::fputs(commandUsage(c).c_str(), stdout);
+                    text += commandUsage(c);
+            if (text.empty())
+                return usageError(nullptr, "unknown command '" + name + "'; expected one of: " + commandNames());
+            std::fputs(("usage:\n" + text).c_str(), stdout);
             return 0;
         }
         std::fputs(usageText().c_str(), stdout);
