@@ -124,6 +124,15 @@ static std::string commandNames() {
     return names;
 }
 
+// The usage of the command `name`, or of all the commands it begins ("preset"
+// for preset save and preset info); empty when there is none.
+static std::string usageOf(const std::string& name) {
+    std::string text;
+    for (const auto& c : commands)
+        if (name == c.name || std::string(c.name).compare(0, name.size() + 1, name + " ") == 0) text += commandUsage(c);
+    return text.empty() ? text : "usage:\n" + text;
+}
+
 static int failWith(const std::string& message) {
     std::fprintf(stderr, "vst3host: %s\n", message.c_str());
     return 1;
@@ -132,7 +141,7 @@ static int failWith(const std::string& message) {
 // A command line that does not fit the command: the fault, then its usage.
 static int usageError(const Command* c, const std::string& message) {
     std::fprintf(stderr, "vst3host: %s\n", message.c_str());
-    std::fputs(c ? ("usage:\n" + commandUsage(*c)).c_str() : "vst3host --help describes every command\n", stderr);
+    std::fputs(c ? usageOf(c->name).c_str() : "vst3host --help describes every command\n", stderr);
     return 2;
 }
 
@@ -695,31 +704,25 @@ int main(int argc, char** argv) {
     std::string name = argv[1];
     int first = 2;
     if (isHelp(name) || name == "help") {
-        if (name == "help" && argc > 2) {
-            name = argv[2];
-            first = 3;
-            if (name == "preset" && argc > 3) name += std::string(" ") + argv[first++];
-            std::string text;
-            for (const auto& c : commands)
-                if (name == c.name || (name == "preset" && std::strncmp(c.name, "preset ", 7) == 0))
-                    text += commandUsage(c);
-            if (text.empty())
-                return usageError(nullptr, "unknown command '" + name + "'; expected one of: " + commandNames());
-            std::fputs(("usage:\n" + text).c_str(), stdout);
+        if (argc == 2) {
+            std::fputs(usageText().c_str(), stdout);
             return 0;
         }
-        std::fputs(usageText().c_str(), stdout);
+        for (int i = 2; i < argc; i++) name = (i == 2 ? "" : name + " ") + argv[i];
+        std::string text = usageOf(name);
+        if (text.empty()) return usageError(nullptr, "unknown command '" + name + "'; expected one of: " + commandNames());
+        std::fputs(text.c_str(), stdout);
         return 0;
     }
     // "preset" takes a second word: save or info.
     if (name == "preset") {
-        if (argc < 3 || isHelp(argv[2])) {
-            FILE* to = argc < 3 ? stderr : stdout;
-            if (argc < 3) std::fputs("vst3host: preset needs a command: save or info\n", to);
-            std::fputs("usage:\n", to);
-            for (const auto& c : commands)
-                if (std::strncmp(c.name, "preset ", 7) == 0) std::fputs(commandUsage(c).c_str(), to);
-            return argc < 3 ? 2 : 0;
+        if (argc < 3) {
+            std::fputs(("vst3host: preset needs a command: save or info\n" + usageOf(name)).c_str(), stderr);
+            return 2;
+        }
+        if (isHelp(argv[2])) {
+            std::fputs(usageOf(name).c_str(), stdout);
+            return 0;
         }
         name += std::string(" ") + argv[2];
         first = 3;
@@ -731,7 +734,7 @@ int main(int argc, char** argv) {
         return usageError(nullptr, "unknown command '" + name + "'; expected one of: " + commandNames());
     for (int i = first; i < argc; i++)
         if (isHelp(argv[i])) {
-            std::fputs(("usage:\n" + commandUsage(*command)).c_str(), stdout);
+            std::fputs(usageOf(name).c_str(), stdout);
             return 0;
         }
     Options o;
