@@ -503,11 +503,23 @@ TEST_F(HostTest, PresetRoundTrip) {
     // A preset saved from that state is the same file.
     ASSERT_EQ(host({"preset", "save", bundle, path("again.vstpreset"), "--state-in", path("state.bin")}), 0) << output;
     EXPECT_EQ(readBytes("again.vstpreset"), file);
-    // The response command takes it too, and shows its Cutoff.
-    ASSERT_EQ(host({"response", bundle, "--csv", path("r.csv"), "--preset", path("p.vstpreset")}), 0) << output;
+    // The response command takes it too: the processor measures its Cutoff
+    // and the controller, which got the preset as well, names it.
+    ASSERT_EQ(host({"response", bundle, "--svg", path("preset.svg"), "--preset", path("p.vstpreset")}), 0) << output;
     double f3 = 0;
     ASSERT_EQ(std::sscanf(output.c_str() + output.find("-3 dB at"), "-3 dB at %lf", &f3), 1) << output;
     EXPECT_NEAR(f3, 500, 20);
+    ASSERT_EQ(host({"response", bundle, "--svg", path("set.svg"), "--set", "Cutoff=500"}), 0) << output;
+    auto cutoffLabel = [&](const std::string& name) {
+        std::ifstream svg(path(name));
+        std::string plot((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>());
+        size_t at = plot.find("Cutoff ");
+        return at == std::string::npos ? std::string() : plot.substr(at, plot.find(" Hz", at) - at);
+    };
+    ASSERT_EQ(host({"response", bundle, "--svg", path("default.svg")}), 0) << output;
+    EXPECT_EQ(cutoffLabel("preset.svg"), cutoffLabel("set.svg"));
+    EXPECT_NE(cutoffLabel("preset.svg"), cutoffLabel("default.svg"));
+    EXPECT_NE(cutoffLabel("default.svg"), "");
 }
 
 // A file written by hand from the format's description, with the chunks in
