@@ -36,6 +36,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "bench_figures.h"
 #include "engine.h"
 #include "peers.h"
 #include "signal_helpers.h"
@@ -262,35 +263,6 @@ void addChain(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 4096);
 }
 
-double minimum(const std::vector<double>& v) {
-    return *std::min_element(v.begin(), v.end());
-}
-
-// ns per item (sample, or add) of every benchmark, by aggregate (min, median).
-class FigureReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> itemsPerIteration;
-    std::map<std::string, std::map<std::string, double>> nsPerItem;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            std::string aggregate = run.run_type == Run::RT_Aggregate ? run.aggregate_name : "";
-            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) aggregate = "single";
-            if (aggregate != "min" && aggregate != "median" && aggregate != "single") continue;
-            const std::string name = run.run_name.function_name;
-            if (!itemsPerIteration.count(name)) continue;
-            const double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit) /
-                              itemsPerIteration[name];
-            if (aggregate == "single") {
-                nsPerItem[name]["min"] = nsPerItem[name]["median"] = ns;
-            } else {
-                nsPerItem[name][aggregate] = ns;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 void printFigures(FigureReporter& r) {
     auto& t = r.nsPerItem;
     if (!t.count("cycle")) return;
@@ -340,26 +312,18 @@ int main(int argc, char** argv) {
             if (peer == "recursion" && w.glide) continue;
             benchmark::RegisterBenchmark((std::string(w.name) + "/" + peer).c_str(),
                                          [&w, make = make](benchmark::State& s) { runWorkload(s, w, make); })
-                ->ComputeStatistics("min", minimum);
+                ->ComputeStatistics("min", benchMinimum);
         }
     }
-    benchmark::RegisterBenchmark("cycle", addChain)->ComputeStatistics("min", minimum);
+    benchmark::RegisterBenchmark("cycle", addChain)->ComputeStatistics("min", benchMinimum);
     FigureReporter reporter;
     reporter.itemsPerIteration["cycle"] = 4096;
     for (const Workload& w : workloads) {
         for (const auto& peer : peers()) reporter.itemsPerIteration[std::string(w.name) + "/" + peer.first] = w.blockSize;
     }
 
-    // Defaults: nine repetitions interleaved at random, aggregates only.
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=9";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
-    char minTime[] = "--benchmark_min_time=0.1";
-    args.insert(args.begin() + 1, {repetitions, interleave, aggregatesOnly, minTime});
-    argc = (int)args.size();
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args;
+    benchInitialize(&argc, &argv, args);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
