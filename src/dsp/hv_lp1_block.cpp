@@ -184,7 +184,7 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_block(hv_lp1_coeffs* coeffs, hv_lp1_sta
     bool settled = false;
     for (;;) {
         if (!settled && derived < n) {
-            const int slot = derived_groups % ring_size;
+            const int slot = (unsigned)derived_groups % ring_size;
             ring_count[slot] = n - derived < 8 ? n - derived : 8;
             hv_lp1_glide_group(&glide, &ring[slot]);
             settled = hv_u4_all_set(glide.snapped);
@@ -193,7 +193,7 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_block(hv_lp1_coeffs* coeffs, hv_lp1_sta
             if (derived_groups - filtered_groups < groups_ahead) continue;
         }
         if (filtered_groups == derived_groups) break;
-        const int slot = filtered_groups % ring_size;
+        const int slot = (unsigned)filtered_groups % ring_size;
         if (ring_count[slot] == 8) {
             hv_lp1_filter_group(&ring[slot], state, x + filtered, y + filtered, 8);
         } else {
@@ -202,7 +202,7 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_block(hv_lp1_coeffs* coeffs, hv_lp1_sta
         filtered += ring_count[slot];
         ++filtered_groups;
     }
-    const int slot = (filtered_groups - 1) % ring_size;
+    const int slot = (unsigned)(filtered_groups - 1) % ring_size;
     const hv_lp1_group* last = &ring[slot];
     const int k = ring_count[slot] - 1;
     coeffs->smoothed_cutoff = last->smoothed_cutoff[k];
