@@ -40,16 +40,20 @@ public:
     }
 };
 
-// Nine repetitions interleaved at random, aggregates only, unless the command
-// line says otherwise (later flags win).
-inline void benchInitialize(int* argc, char*** argv, std::vector<char*>& storage) {
+// Runs the registered benchmarks into the reporter: nine repetitions
+// interleaved at random, aggregates only, unless the command line says
+// otherwise (later flags win). False on an unknown flag.
+inline bool benchRun(int argc, char** argv, FigureReporter& reporter) {
     static char repetitions[] = "--benchmark_repetitions=9";
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     static char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
     static char minTime[] = "--benchmark_min_time=0.1";
-    storage.assign(*argv, *argv + *argc);
-    storage.insert(storage.begin() + 1, {repetitions, interleave, aggregatesOnly, minTime});
-    *argc = (int)storage.size();
-    *argv = storage.data();
-    benchmark::Initialize(argc, *argv);
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, {repetitions, interleave, aggregatesOnly, minTime});
+    argc = (int)args.size();
+    benchmark::Initialize(&argc, args.data());
+    if (benchmark::ReportUnrecognizedArguments(argc, args.data())) return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return true;
 }

@@ -83,10 +83,13 @@ private:
     effectEngine engine_;
 };
 
-// The one-pole of the textbooks, with the same 5 ms smoother and 0.1 % snap.
-class TextbookPeer final : public BenchPeer {
+// A one-pole with the engine's 5 ms smoother and 0.1 % snap, recomputing its
+// gain on every sample the cutoff moves. Form supplies gainFor(cutoff) and
+// the filter step.
+template <typename Form>
+class SmoothedOnePole final : public BenchPeer {
 public:
-    explicit TextbookPeer(float cutoffHz) : cutoff_(cutoffHz), target_(cutoffHz) { updateGain(); }
+    explicit SmoothedOnePole(float cutoffHz) : cutoff_(cutoffHz), target_(cutoffHz), gain_(Form::gainFor(cutoffHz)) {}
     void setTarget(float cutoffHz) override { target_ = cutoffHz; }
     void process(const float* x, float* y, int n) override {
         // Locals, so that the output's stores cannot alias the recursion.
@@ -96,69 +99,62 @@ public:
             if (cutoff != target) {
                 cutoff = target + (cutoff - target) * smoothing_;
                 if (std::fabs(cutoff - target) <= 0.001f * target) cutoff = target;
-                gain = gainFor(cutoff);
+                gain = Form::gainFor(cutoff);
             }
-            memory += gain * (x[i] - memory);
-            y[i] = memory;
+            y[i] = Form::step(x[i], gain, memory);
         }
         cutoff_ = cutoff, gain_ = gain, memory_ = memory;
     }
     bool gliding() const override { return cutoff_ != target_; }
 
 private:
-    void updateGain() { gain_ = gainFor(cutoff_); }
-    static float gainFor(float cutoff) { return 1.0f - std::exp(-twoPi * cutoff / sampleRate); }
-    float cutoff_, target_;
+    float cutoff_, target_, gain_;
+    float memory_ = 0.0f;
     const float smoothing_ = std::exp(-1.0f / (0.005f * sampleRate));
-    float gain_ = 0.0f, memory_ = 0.0f;
+};
+
+// The one-pole of the textbooks: y += a (x - y), a = 1 - exp(-2 pi fc / fs).
+struct TextbookForm {
+    static float gainFor(float cutoff) { return 1.0f - std::exp(-twoPi * cutoff / sampleRate); }
+    static float step(float x, float gain, float& memory) {
+        memory += gain * (x - memory);
+        return memory;
+    }
 };
 
 // A topology-preserving one-pole as commonly written: std::tan and a division
 // on every sample the cutoff moves.
-class ConventionalPeer final : public BenchPeer {
-public:
-    explicit ConventionalPeer(float cutoffHz) : cutoff_(cutoffHz), target_(cutoffHz) { updateGain(); }
-    void setTarget(float cutoffHz) override { target_ = cutoffHz; }
-    void process(const float* x, float* y, int n) override {
-        float cutoff = cutoff_, gain = gain_, memory = memory_;
-        const float target = target_;
-        for (int i = 0; i < n; ++i) {
-            if (cutoff != target) {
-                cutoff = target + (cutoff - target) * smoothing_;
-                if (std::fabs(cutoff - target) <= 0.001f * target) cutoff = target;
-                gain = gainFor(cutoff);
-            }
-            const float v = (x[i] - memory) * gain;
-            const float out = v + memory;
-            memory = out + v;
-            y[i] = out;
-        }
-        cutoff_ = cutoff, gain_ = gain, memory_ = memory;
-    }
-    bool gliding() const override { return cutoff_ != target_; }
-
-private:
-    void updateGain() { gain_ = gainFor(cutoff_); }
+struct ConventionalForm {
     static float gainFor(float cutoff) {
         const float g = std::tan(3.14159265f * cutoff / sampleRate);
         return g / (1.0f + g);
     }
-    float cutoff_, target_;
-    const float smoothing_ = std::exp(-1.0f / (0.005f * sampleRate));
-    float gain_ = 0.0f, memory_ = 0.0f;
+    static float step(float x, float gain, float& memory) {
+        const float v = (x - memory) * gain;
+        const float out = v + memory;
+        memory = out + v;
+        return out;
+    }
 };
+
+template <typename Peer>
+std::unique_ptr<BenchPeer> makePeer(float cutoffHz) {
+    return std::make_unique<Peer>(cutoffHz);
+}
 
 using PeerMaker = std::function<std::unique_ptr<BenchPeer>(float)>;
 
 const std::vector<std::pair<std::string, PeerMaker>>& peers() {
     static const std::vector<std::pair<std::string, PeerMaker>> list = [] {
         std::vector<std::pair<std::string, PeerMaker>> l = {
-            {"engine", [](float c) { return std::unique_ptr<BenchPeer>(new EnginePeer(c)); }},
-            {"recursion", [](float c) { return std::unique_ptr<BenchPeer>(new RecursionPeer(c)); }},
-            {"textbook", [](float c) { return std::unique_ptr<BenchPeer>(new TextbookPeer(c)); }},
-            {"conventional", [](float c) { return std::unique_ptr<BenchPeer>(new ConventionalPeer(c)); }},
+            {"engine", [](float c) { return makePeer<EnginePeer>(c); }},
+            {"recursion", [](float c) { return makePeer<RecursionPeer>(c); }},
+            {"textbook", [](float c) { return makePeer<SmoothedOnePole<TextbookForm>>(c); }},
+            {"conventional", [](float c) { return makePeer<SmoothedOnePole<ConventionalForm>>(c); }},
         };
-        if (makeJucePeer(sampleRate, 1000.0f)) l.push_back({"juce", [](float c) { return makeJucePeer(sampleRate, c); }});
+        if (makeJucePeer(sampleRate, 1000.0f)) {
+            l.push_back({"juce", [](float c) { return makeJucePeer(sampleRate, c); }});
+        }
         return l;
     }();
     return list;
@@ -319,14 +315,12 @@ int main(int argc, char** argv) {
     FigureReporter reporter;
     reporter.itemsPerIteration["cycle"] = 4096;
     for (const Workload& w : workloads) {
-        for (const auto& peer : peers()) reporter.itemsPerIteration[std::string(w.name) + "/" + peer.first] = w.blockSize;
+        for (const auto& peer : peers()) {
+            reporter.itemsPerIteration[std::string(w.name) + "/" + peer.first] = w.blockSize;
+        }
     }
 
-    std::vector<char*> args;
-    benchInitialize(&argc, &argv, args);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!benchRun(argc, argv, reporter)) return 1;
     printFigures(reporter);
     return 0;
 }

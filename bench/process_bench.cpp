@@ -165,11 +165,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("mxcsr_read", mxcsrRead)->ComputeStatistics("min", benchMinimum);
     reporter.itemsPerIteration["mxcsr_read"] = 1;
 
-    std::vector<char*> args;
-    benchInitialize(&argc, &argv, args);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!benchRun(argc, argv, reporter)) return 1;
     printFigures(reporter);
     return 0;
 }

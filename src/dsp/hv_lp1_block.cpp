@@ -59,7 +59,8 @@ static HV_ALWAYS_INLINE hv_f4 hv_lp1_glide_step(hv_lp1_glide* glide) {
 }
 
 // Four samples side by side from four steps: [fc0..fc3] and [fp0..fp3].
-static HV_ALWAYS_INLINE void hv_lp1_glide_columns(hv_f4 s0, hv_f4 s1, hv_f4 s2, hv_f4 s3, hv_f4* fc, hv_f4* fp) {
+static HV_ALWAYS_INLINE void hv_lp1_glide_columns(hv_f4 s0, hv_f4 s1, hv_f4 s2, hv_f4 s3, hv_f4* fc,
+                                                  hv_f4* fp) {
     const hv_f4 first = hv_f4_interleave_low(s0, s1);   // [fc0, fc1, fp0, fp1]
     const hv_f4 second = hv_f4_interleave_low(s2, s3);  // [fc2, fc3, fp2, fp3]
     *fc = hv_f4_low_halves(first, second);
@@ -120,8 +121,8 @@ static inline bool hv_lp1_positive_finite(float v) {
 }
 
 // The output recursion over count (at most eight) samples of a derived group.
-static HV_ALWAYS_INLINE void hv_lp1_filter_group(const hv_lp1_group* group, hv_lp1_state* state, const float* x, float* y,
-                                       int count) {
+static HV_ALWAYS_INLINE void hv_lp1_filter_group(const hv_lp1_group* group, hv_lp1_state* state, const float* x,
+                                                 float* y, int count) {
     float prev_output = state->prev_output;
     float prev_integrator_input = state->prev_integrator_input;
     for (int k = 0; k < count; ++k) {
@@ -152,8 +153,8 @@ static bool hv_lp1_glide_fits(const hv_lp1_coeffs* coeffs, float g) {
 // Filters samples from the start of the block while the glide lasts, group by
 // group; returns how many. Afterwards the records are those of the last
 // sample filtered, and if fewer than n were taken the filter is settled.
-static HV_ALWAYS_INLINE int hv_lp1_glide_block(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n,
-                              float g) {
+static HV_ALWAYS_INLINE int hv_lp1_glide_block(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y,
+                                               int n, float g) {
     const float target[4] = {coeffs->cutoff, g, coeffs->cutoff, g};
     const float threshold[4] = {(coeffs->sticky_thresh_sq * coeffs->cutoff) * coeffs->cutoff,
                                 (coeffs->sticky_thresh_sq * g) * g,
