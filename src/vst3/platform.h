@@ -119,7 +119,17 @@ inline uint8_t platformExchange8(volatile uint8_t* flag, uint8_t value) {
 #endif
 }
 
-// The MXCSR control register of the calling thread.
+// The calling thread's floating-point mode for audio: flush-to-zero and
+// denormals-are-zero (MXCSR bits 15 and 6), so a decaying filter memory never
+// turns subnormal. platformFloatModeEnter switches both on and returns the
+// entry's two bits; platformFloatModeRestore puts those two bits back and
+// leaves every other bit (exception flags raised meanwhile included) as it
+// finds it. Each is one read of the register and at most one write, skipped
+// when the register already holds the value: a write costs far more than a
+// read.
+enum : uint32_t { platformFlushToZero = 0x8000, platformDenormalsAreZero = 0x40 };
+constexpr uint32_t platformFloatModeBits = platformFlushToZero | platformDenormalsAreZero;
+
 inline uint32_t platformReadMxcsr() {
 #if defined(_MSC_VER) && !defined(__clang__)
     return _mm_getcsr();
@@ -134,6 +144,18 @@ inline void platformWriteMxcsr(uint32_t value) {
 #else
     __builtin_ia32_ldmxcsr(value);
 #endif
+}
+
+inline uint32_t platformFloatModeEnter() {
+    const uint32_t mode = platformReadMxcsr();
+    if ((mode & platformFloatModeBits) != platformFloatModeBits) platformWriteMxcsr(mode | platformFloatModeBits);
+    return mode & platformFloatModeBits;
+}
+
+inline void platformFloatModeRestore(uint32_t entryBits) {
+    const uint32_t mode = platformReadMxcsr();
+    const uint32_t restored = (mode & ~platformFloatModeBits) | (entryBits & platformFloatModeBits);
+    if (restored != mode) platformWriteMxcsr(restored);
 }
 
 }  // namespace vst3

@@ -161,12 +161,12 @@ TEST(FastMathFourLanes, EachLaneEqualsTheScalarRoutine) {
             positive[k] = hv_float(hv_bits(x[k]) & 0x7FFFFFFFu);
         }
         float floor4[4], sin4[4], cos4[4], tan4[4], rcp4[4];
-        const hv_f4 lanes = _mm_loadu_ps(x);
-        _mm_storeu_ps(floor4, hv_floorf4(lanes));
-        _mm_storeu_ps(sin4, hv_sin2pif4(lanes));
-        _mm_storeu_ps(cos4, hv_cos2pif4(lanes));
-        _mm_storeu_ps(tan4, hv_tanf4(lanes));
-        _mm_storeu_ps(rcp4, hv_rcpf4(_mm_loadu_ps(positive)));
+        const hv_f4 lanes = hv_f4_load(x);
+        hv_f4_store(floor4, hv_floorf4(lanes));
+        hv_f4_store(sin4, hv_sin2pif4(lanes));
+        hv_f4_store(cos4, hv_cos2pif4(lanes));
+        hv_f4_store(tan4, hv_tanf4(lanes));
+        hv_f4_store(rcp4, hv_rcpf4(hv_f4_load(positive)));
         for (int k = 0; k < 4; ++k) {
             const float v = x[k];
             if (std::isnan(v)) continue;
@@ -180,6 +180,42 @@ TEST(FastMathFourLanes, EachLaneEqualsTheScalarRoutine) {
                 ADD_FAILURE() << std::hexfloat << "lane " << k << ", x = " << v;
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The angle cap's primitive is x < cap ? x : cap in every lane: a NaN (of
+// either sign) and anything not below the cap give the cap, bit for bit.
+TEST(FastMathFourLanes, CapSelectsLikeTheScalarComparison) {
+    const float cap = 0x1.9151d2p+0f;
+    const float cases[] = {0.5f, -0.5f, cap, 0x1.9151d4p+0f, 100.0f, -0.0f, 0.0f,
+                           std::nanf(""), -std::nanf(""), INFINITY, -INFINITY, 0x1p-149f};
+    for (float c : cases) {
+        float x[4] = {c, c, c, c}, out[4];
+        hv_f4_store(out, hv_f4_below_or(hv_f4_load(x), hv_f4_set(cap)));
+        const float expected = c < cap ? c : cap;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(hv_bits(out[k]), hv_bits(expected)) << std::hexfloat << c;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Without the floor, the tangent of angles from +0 up to the lowpass's cap
+// still gives each lane the scalar routine's bits.
+TEST(FastMathFourLanes, FirstTurnTangentEqualsTheScalarRoutine) {
+    const float cap = 0x1.9151d2p+0f;
+    hvtest::Noise noise(77);
+    for (int i = 0; i < 200000; ++i) {
+        float x[4], t[4];
+        for (int k = 0; k < 4; ++k) x[k] = cap * (float)(noise.nextBits() >> 8) * (1.0f / 16777216.0f);
+        if (i == 0) x[0] = 0.0f, x[1] = cap, x[2] = 0x1p-149f, x[3] = 1e-30f;
+        hv_f4_store(t, hv_tanf4_first_turn(hv_f4_load(x)));
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(hv_bits(t[k]), hv_bits(hv_tanf(x[k]))) << std::hexfloat << x[k];
     }
 }
 
