@@ -76,6 +76,7 @@ static tresult VST3_API pluginInitialize(IComponent* self, FUnknown* context) {
     plugin->inputBusActive = 0;
     plugin->outputBusActive = 0;
     plugin->scratchMemory = nullptr;
+    plugin->initializedOnce = 1;
     return kResultOk;
 }
 
