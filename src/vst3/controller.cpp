@@ -22,6 +22,7 @@ static const parameterDescription* cutoff() {
 // ---------------------------------------------------------- FUnknown, common
 
 static tresult controllerQueryInterface(controllerObject* controller, const TUID iid, void** obj) {
+    if (!obj) return kInvalidArgument;
     if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IPluginBase_iid) || uidEqual(iid, IEditController_iid)) {
         *obj = &controller->vtblIEditController;
     } else if (uidEqual(iid, IMidiMapping_iid)) {
@@ -104,6 +105,7 @@ static int32 VST3_API controllerGetParameterCount(IEditController*) {
 }
 
 static tresult VST3_API controllerGetParameterInfo(IEditController*, int32 paramIndex, ParameterInfo* info) {
+    if (!info) return kInvalidArgument;
     if (paramIndex != parameterIndexCutoff) return kResultFalse;
     *info = parameterInfo[parameterIndexCutoff];
     return kResultOk;
@@ -112,6 +114,7 @@ static tresult VST3_API controllerGetParameterInfo(IEditController*, int32 param
 // Converted, neither adjusted nor clamped.
 static tresult VST3_API controllerGetParamStringByValue(IEditController*, ParamID id, ParamValue valueNormalized,
                                                         TChar* string) {
+    if (!string) return kInvalidArgument;
     if (id != parameterIdCutoff) return kResultFalse;
     formatPlainValue(paramNormalizedToPlain(cutoff(), valueNormalized), string);
     return kResultOk;
@@ -132,6 +135,7 @@ static bool textHoldsNumber(const TChar* text) {
 // without clamping.
 static tresult VST3_API controllerGetParamValueByString(IEditController*, ParamID id, TChar* string,
                                                         ParamValue* valueNormalized) {
+    if (!valueNormalized) return kInvalidArgument;
     if (id != parameterIdCutoff) return kResultFalse;
     if (!textHoldsNumber(string)) return kResultFalse;
     double plain = 0.0;
@@ -155,9 +159,10 @@ static ParamValue VST3_API controllerGetParamNormalized(IEditController* self, P
     return paramPlainToNormalized(cutoff(), controllerFromIEditController(self)->parameterValue);
 }
 
-// Stored adjusted and clamped; the host is not notified.
+// Stored adjusted and clamped; the host is not notified. A NaN would pass
+// mapping and clamping unchanged, so it is refused.
 static tresult VST3_API controllerSetParamNormalized(IEditController* self, ParamID id, ParamValue value) {
-    if (id != parameterIdCutoff) return kResultFalse;
+    if (id != parameterIdCutoff || value != value) return kResultFalse;
     controllerFromIEditController(self)->parameterValue =
         paramClamp(cutoff(), paramAdjust(cutoff(), paramNormalizedToPlain(cutoff(), value)));
     return kResultOk;

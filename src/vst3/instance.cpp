@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "../plugin/description.h"
+#include "../plugin/parameters.h"
 #include "controller.h"
 #include "factory.h"
 #include "processor.h"
@@ -53,6 +54,8 @@ static tresult createController(FIDString iid, void** obj) {
     controller->refCount = 1;
     controller->hostContext = nullptr;
     controller->componentHandler = nullptr;
+    // A host that asks before initialize meets the default, not 0 Hz.
+    controller->parameterValue = parameterInData[parameterIndexCutoff].defaultValue;
     *obj = &controller->vtblIEditController;
     return kResultOk;
 }

@@ -15,6 +15,7 @@ using namespace vst3;
 
 // Any thread the host allows: the same answers through every face.
 static tresult pluginQueryInterface(pluginObject* plugin, const TUID iid, void** obj) {
+    if (!obj) return kInvalidArgument;
     if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IPluginBase_iid) || uidEqual(iid, IComponent_iid)) {
         *obj = &plugin->vtblIComponent;
     } else if (uidEqual(iid, IAudioProcessor_iid)) {
@@ -76,6 +77,7 @@ static tresult VST3_API pluginInitialize(IComponent* self, FUnknown* context) {
     plugin->inputBusActive = 0;
     plugin->outputBusActive = 0;
     plugin->scratchMemory = nullptr;
+    plugin->initializedOnce = 1;
     return kResultOk;
 }
 
@@ -109,6 +111,7 @@ static int32 VST3_API pluginGetBusCount(IComponent*, MediaType type, BusDirectio
 
 // Main thread.
 static tresult VST3_API pluginGetBusInfo(IComponent*, MediaType type, BusDirection dir, int32 index, BusInfo* bus) {
+    if (!bus) return kInvalidArgument;
     if (type != kAudio || index != 0) return kInvalidArgument;
     if (dir == kInput) {
         *bus = busInfoAudioInput;
@@ -171,10 +174,12 @@ static uint32 VST3_API pluginIAudioProcessorRelease(IAudioProcessor* self) {
     return pluginRelease(pluginFromIAudioProcessor(self));
 }
 
-// Main thread. Mono in, mono out, and nothing else; nothing is stored.
+// Main thread. Mono in, mono out, and nothing else; nothing is stored. A
+// count is only believed together with its array.
 static tresult VST3_API pluginSetBusArrangements(IAudioProcessor*, SpeakerArrangement* inputs, int32 numIns,
                                                  SpeakerArrangement* outputs, int32 numOuts) {
     if (numIns < 0 || numOuts < 0) return kInvalidArgument;
+    if ((numIns > 0 && !inputs) || (numOuts > 0 && !outputs)) return kInvalidArgument;
     if (numIns == 1 && numOuts == 1 && inputs[0] == kSpeakerM && outputs[0] == kSpeakerM) return kResultOk;
     return kResultFalse;
 }
@@ -182,6 +187,7 @@ static tresult VST3_API pluginSetBusArrangements(IAudioProcessor*, SpeakerArrang
 // Main thread.
 static tresult VST3_API pluginGetBusArrangement(IAudioProcessor*, BusDirection dir, int32 index,
                                                 SpeakerArrangement* arr) {
+    if (!arr) return kInvalidArgument;
     if ((dir != kInput && dir != kOutput) || index != 0) return kInvalidArgument;
     *arr = kSpeakerM;
     return kResultOk;

@@ -35,6 +35,9 @@ struct pluginObject {
     uint8_t outputBusActive;
     void* scratchMemory;      // the engine needs none: always null
     vst3::IBStream* stateStream;  // borrowed, for the getState in progress
+    // 1 from the first initialize on. Before it no field holds a value the
+    // filter or a saved state may use: the object stays silent and saves none.
+    uint8_t initializedOnce;
 };
 
 // The faces a host holds are the first three words, in this order.
@@ -65,6 +68,10 @@ inline pluginObject* pluginFromIProcessContextRequirements(void* face) {
 void pluginLockTake(pluginObject* plugin);
 bool pluginLockTry(pluginObject* plugin);
 void pluginLockRelease(pluginObject* plugin);
+
+// Hands a loaded state (or a change a locked-out pass recorded) to the
+// engine, as the next parameter pass would. Main thread, at activation.
+void pluginReconcile(pluginObject* plugin);
 
 // Applies the host's parameter changes: before the block the points at offset
 // 0, after it the last point inside the block. Audio thread.

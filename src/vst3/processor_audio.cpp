@@ -3,6 +3,7 @@
 // process runs with flush-to-zero and denormals-are-zero for its own
 // duration only, so the filter's decaying memory never turns subnormal, and
 // hands the caller's two mode bits back as they were.
+#include <float.h>
 #include <stdlib.h>
 
 #include "processor.h"
@@ -16,10 +17,14 @@ tresult VST3_API pluginSetupProcessing(IAudioProcessor* self, ProcessSetup* setu
     return kResultOk;
 }
 
-// Main thread. Processing runs only when both buses were activated and the
-// host gave a positive sample rate (without one the filter's coefficients are
-// not numbers, and it would output NaN); the engine is prepared at every
-// activation either way.
+// Main thread. Processing runs only on an initialized object whose buses were
+// both activated and whose sample rate is a finite positive number in single
+// precision (any other rate makes the filter's coefficients NaN for good);
+// the engine is prepared at every activation either way.
+//
+// A state loaded before activation (a host opening a song) reaches the engine
+// first, so that the reset settles the filter on the loaded cutoff and the
+// song plays at it from its first sample.
 tresult VST3_API pluginSetActive(IComponent* self, TBool state) {
     pluginObject* plugin = pluginFromIComponent(self);
     if (plugin->scratchMemory) {
@@ -27,8 +32,10 @@ tresult VST3_API pluginSetActive(IComponent* self, TBool state) {
         plugin->scratchMemory = nullptr;
     }
     if (!state) return kResultOk;
-    const bool rateKnown = plugin->sampleRate > 0.0f;
-    plugin->active = plugin->inputBusActive && plugin->outputBusActive && rateKnown ? 1 : 0;
+    const bool rateUsable = plugin->sampleRate > 0.0f && plugin->sampleRate <= FLT_MAX;
+    plugin->active =
+        plugin->initializedOnce && plugin->inputBusActive && plugin->outputBusActive && rateUsable ? 1 : 0;
+    pluginReconcile(plugin);
     engineSetSampleRate(&plugin->engine, plugin->sampleRate);
     engineReset(&plugin->engine);
     return kResultOk;

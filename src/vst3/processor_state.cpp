@@ -38,31 +38,42 @@ static inline bool valueIsNaN(double v) {
     return v != v;
 }
 
+// Under the lock: brings the three places of the cutoff back to one value
+// after a state operation.
+static inline void reconcileLocked(pluginObject* plugin) {
+    if (!plugin->synced) {
+        if (plugin->stateLoaded) {
+            // A loaded state wins over a change recorded while it was loading.
+            plugin->parameterInValues[parameterIndexCutoff] = plugin->parameterInShared[parameterIndexCutoff];
+            engineSetParameter(&plugin->engine, engineParamCutoff, plugin->parameterInShared[parameterIndexCutoff]);
+        } else {
+            float recorded = plugin->parameterInValues[parameterIndexCutoff];
+            float shared = plugin->parameterInShared[parameterIndexCutoff];
+            if (!(recorded == shared)) {
+                // Publish a change that an earlier pass could only record.
+                plugin->parameterInShared[parameterIndexCutoff] = recorded;
+                engineSetParameter(&plugin->engine, engineParamCutoff, recorded);
+            }
+        }
+    }
+    plugin->synced = 1;
+    plugin->stateLoaded = 0;
+}
+
+// Main thread, at activation, when no process call runs: waits for the lock
+// like the state side, since setState may still run on another thread.
+void pluginReconcile(pluginObject* plugin) {
+    pluginLockTake(plugin);
+    reconcileLocked(plugin);
+    pluginLockRelease(plugin);
+}
+
 // Audio thread, twice per block.
 void processParams(pluginObject* plugin, ProcessData* data, bool before) {
     const parameterDescription* cutoff = &parameterInData[parameterIndexCutoff];
     const bool locked = pluginLockTry(plugin);
 
-    if (locked) {
-        if (!plugin->synced) {
-            if (plugin->stateLoaded) {
-                // A loaded state wins over a change recorded while it was loading.
-                plugin->parameterInValues[parameterIndexCutoff] = plugin->parameterInShared[parameterIndexCutoff];
-                engineSetParameter(&plugin->engine, engineParamCutoff,
-                                   plugin->parameterInShared[parameterIndexCutoff]);
-            } else {
-                float recorded = plugin->parameterInValues[parameterIndexCutoff];
-                float shared = plugin->parameterInShared[parameterIndexCutoff];
-                if (!(recorded == shared)) {
-                    // Publish a change that an earlier pass could only record.
-                    plugin->parameterInShared[parameterIndexCutoff] = recorded;
-                    engineSetParameter(&plugin->engine, engineParamCutoff, recorded);
-                }
-            }
-        }
-        plugin->synced = 1;
-        plugin->stateLoaded = 0;
-    }
+    if (locked) reconcileLocked(plugin);
 
     IParameterChanges* changes = data->inputParameterChanges;
     int32 count = changes ? changes->vtbl->getParameterCount(changes) : 0;
@@ -119,10 +130,11 @@ tresult VST3_API pluginSetState(IComponent* self, IBStream* state) {
 }
 
 // Main thread (or any thread but the audio thread). One write of 4 bytes,
-// after the lock is released; only the count written decides.
+// after the lock is released; only the count written decides. An object
+// that was never initialized has no cutoff to save.
 tresult VST3_API pluginGetState(IComponent* self, IBStream* state) {
     pluginObject* plugin = pluginFromIComponent(self);
-    if (!state) return kResultFalse;
+    if (!state || !plugin->initializedOnce) return kResultFalse;
     plugin->stateStream = state;
 
     uint8_t* buffer = (uint8_t*)malloc(sizeof(float));

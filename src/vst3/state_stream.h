@@ -1,16 +1,14 @@
-// Reading a whole host stream, shared by the processor's setState and the
-// controller's setComponentState.
+// Reading the processor's state from a host stream, shared by the
+// processor's setState and the controller's setComponentState.
 #pragma once
 
 #include "vst3_abi.h"
 
-// Reads the stream from its absolute start to its end into a new heap buffer.
-// Returns 0 on success (data null when the stream is empty; otherwise the
-// caller frees it) and -1 on any failure, with nothing left allocated.
-int32_t stateRead(vst3::IBStream* stream, void** data, int64_t* length);
-
 // The processor's state: one little-endian float, the cutoff in Hz, first in
-// the stream. Reads the stream whole and gives the float when the state holds
-// exactly 4 bytes (or, with longerAllowed, at least 4) and is a number. False
-// for a null stream, a failed read, a wrong length or a NaN.
+// the stream. Measures the stream (seek to its end, tell, seek to its start)
+// and reads only the 4 bytes of the float, so no size a stream claims costs
+// memory. The processor (longerAllowed false) takes exactly 4 bytes; the
+// controller (longerAllowed true) takes at least 4 and leaves the stream at
+// its end. Gives the float when it is a number; false for a null stream, a
+// failed seek, tell or read, a wrong length or a NaN.
 bool stateReadCutoff(vst3::IBStream* stream, bool longerAllowed, float* cutoff);

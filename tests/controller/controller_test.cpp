@@ -254,12 +254,14 @@ INSTANTIATE_TEST_SUITE_P(
                                s.readLimit = 3;
                            },
                            kResultFalse, 777.0},
+        // Only the first 4 bytes are read: what a stream claims beyond them
+        // is never asked for.
         ComponentStateCase{"SizeLiesLarger",
                            [](MemoryStream& s) {
                                s = MemoryStream::withFloat(1500.0f);
                                s.sizeLie = 8;
                            },
-                           kResultFalse, 777.0}),
+                           kResultOk, 1500.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerTest, ComponentStateWorksUninitializedAndRefusesNull) {

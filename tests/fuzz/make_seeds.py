@@ -86,7 +86,11 @@ for name, s in [("1000", "1000"), ("632.45", "632.45"), ("minus-12.5", "-12.5"),
 # ---- session: operation selector bytes, each followed by its own bytes
 # (see session_fuzz.cpp for the layout of each operation).
 def setup(rate_index):
-    return bytes([0, rate_index])  # a rate from the table of common ones
+    return bytes([0, 0, rate_index])  # a rate from the table of common ones
+
+
+def absurd_setup(rate_index):
+    return bytes([0, 0xF0, rate_index])  # a rate from the table of absurd ones (0: +infinity)
 
 
 ACT_IN = bytes([3, 0x02])  # activateBus(audio, input, 0, on)
@@ -98,7 +102,7 @@ def block(length, changes=b"\xff"):
     """process: a length (0, or 1..512 as u16), one mono input bus with noise,
     one mono output bus, not in place, the changes, records present, FTZ and
     DAZ off."""
-    data = bytes([9]) + (bytes([240]) if length == 0 else bytes([100]) + u16(length - 1))
+    data = bytes([15]) + (bytes([240]) if length == 0 else bytes([100]) + u16(length - 1))
     data += bytes([0, 0, 0, 1]) + u32(12345) + bytes([0xFF])
     data += bytes([0, 0, 0])
     data += bytes([0xFF])
@@ -116,15 +120,29 @@ def changes(points):
     return data + bytes([0])
 
 
+def restore_song(hz):
+    """Deactivate, load a state of hz (an integer, 20..20000), keep the rate, activate."""
+    return bytes([10, 1]) + u16(hz - 20) + bytes([0])
+
+
 START_FRESH = bytes([0])  # the session starts right after initialize
+NEVER_INITIALIZED = bytes([0x39])  # prepared at 48 kHz, but initialize never ran
 STD = START_FRESH + ACT_IN + ACT_OUT + setup(6) + ON
 write("session", "play-256", STD + block(256))
 write("session", "play-512-twice", STD + block(512) + block(512))
 write("session", "play-automated", STD + block(256, changes([(None, 0.25), (200, 0.75)])))
 write("session", "inactive-silence", START_FRESH + ACT_IN + setup(5) + ON + block(64))
 write("session", "flush-0", STD + block(0, changes([(None, 0.9)])) + block(64))
-write("session", "save-load", STD + block(128) + bytes([6, 0xFF, 5, 1, 1]) + f32(440.0) + block(128) +
-      bytes([6, 0xFF]))
+write("session", "save-load", STD + block(128) + bytes([6, 0xFF, 5, 1, 1]) + f32(440.0) + bytes([0]) +
+      block(128) + bytes([6, 0xFF]))
 write("session", "started-at-96k", bytes([0x05, 8]) + block(256) + block(256))
 write("session", "reinit", STD + block(128) + bytes([7]) + ACT_IN + ACT_OUT + ON + block(128))
 write("session", "rates", START_FRESH + ACT_IN + ACT_OUT + setup(0) + ON + block(300) + setup(12) + ON + block(300))
+write("session", "restore-song", STD + block(256) + restore_song(200) + block(512) + restore_song(20000) + block(512))
+write("session", "never-initialized", NEVER_INITIALIZED + block(256) + bytes([6, 0xFF]) + bytes([7]) + ACT_IN +
+      ACT_OUT + ON + block(128))
+write("session", "absurd-rate", STD + block(128) + absurd_setup(0) + ON + block(128) + setup(6) + ON + block(128))
+write("session", "huge-claimed-state", STD + bytes([5, 1, 0]) + u16(440) + bytes([0xF0, 2]) + block(128))
+# An automation point whose value is NaN (normalized special 8), which the
+# processor must skip: one queue of the cutoff with that point at offset 0.
+write("session", "nan-automation-point", STD + block(256, bytes([0, 1, 0, 1, 0, 188, 0])) + bytes([6, 0xFF]))

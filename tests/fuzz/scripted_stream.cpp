@@ -13,11 +13,11 @@ namespace {
 ScriptedStream* asScripted(IBStream* that) { return static_cast<ScriptedStream*>(that); }
 
 // Lengths a lying tell reports: empty and negative ones, just around the
-// 4-byte state, longer than the content (every read then comes up short), and
-// sizes no allocation can meet. Gigabyte sizes that an allocation does meet
-// are left out: under AddressSanitizer each costs about a second.
-const int64_t toldLengths[] = {0,     -1,      -4,          1,           3,          4,        5,        8,
-                               65537, 1 << 20, (1ll << 41), (1ll << 62), INT64_MAX, INT64_MIN, 2};
+// 4-byte state, longer than the content, and huge ones (2^32 + 4 bytes once
+// got a buffer of that size).
+const int64_t toldLengths[] = {0,     -1,      -4,          1,           3,           4,         5,         8,
+                               65537, 1 << 20, (1ll << 41), (1ll << 62), INT64_MAX,   INT64_MIN, 2,
+                               (1ll << 32) + 4};
 
 tresult failureCode(uint8_t d) {
     static const tresult codes[] = {kResultFalse, kInvalidArgument, kNotImplemented, kNoInterface};
@@ -117,7 +117,7 @@ ScriptedStream::ScriptedStream(const ScriptedStream& other)
     vtbl = &scriptedVtbl;
 }
 
-bool referenceStateRead(ScriptedStream& s, std::vector<uint8_t>& bytes, int64_t& length) {
+bool referenceStateRead(ScriptedStream& s, bool longerAllowed, std::vector<uint8_t>& bytes, int64_t& length) {
     bytes.clear();
     IBStream* stream = s.stream();
     if (stream->vtbl->seek(stream, 0, kIBSeekEnd, nullptr) != kResultOk) return false;
@@ -125,26 +125,12 @@ bool referenceStateRead(ScriptedStream& s, std::vector<uint8_t>& bytes, int64_t&
     if (stream->vtbl->tell(stream, &told) != kResultOk) return false;
     length = told;
     if (stream->vtbl->seek(stream, 0, kIBSeekSet, nullptr) != kResultOk) return false;
-    if (length <= 0) return true;
-    // A length no allocator meets: the plug-in's allocation fails and it gives
-    // up before reading (an allocation the size of the content would not).
-    if (length > (int64_t)(1ll << 40)) return false;
-    // The reads, without holding the bytes the length promises: only the
-    // first bytes matter to the caller, and the content is never longer than
-    // a few kilobytes.
-    int64_t offset = 0;
-    std::vector<uint8_t> chunk;
-    while (offset < length) {
-        int64_t left = length - offset;
-        int32 request = left < 2147483647 ? (int32)left : 2147483647;
-        int64_t deliverable = (int64_t)s.content.size() - s.position;
-        chunk.resize((size_t)(request < deliverable ? request : deliverable > 0 ? deliverable : 0));
-        int32 got = 0;
-        stream->vtbl->read(stream, chunk.data(), request, &got);
-        if (got != request) return false;
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-        offset += got;
-    }
+    if (longerAllowed ? length < 4 : length != 4) return false;
+    bytes.resize(4);
+    int32 got = 0;
+    stream->vtbl->read(stream, bytes.data(), 4, &got);
+    if (got != 4) return false;
+    if (length > 4) stream->vtbl->seek(stream, 0, kIBSeekEnd, nullptr);
     return true;
 }
 

@@ -32,11 +32,12 @@ struct ScriptedStream : vst3::IBStream {
     uint8_t decision() { return cursor < script.size() ? script[cursor++] : 0xFF; }
 };
 
-// The whole-stream read, written from the rules the plug-in follows: seek to
-// the end, tell the length, seek to the start, then reads of at most
-// 2^31 - 1 bytes until the length is reached, each read's count deciding
-// alone. True with the bytes on success (none when the length is 0 or
-// less); the stream's call log shows what the reader did.
-bool referenceStateRead(ScriptedStream& stream, std::vector<uint8_t>& bytes, int64_t& length);
+// The state read, written from the rules the plug-in follows: seek to the
+// end, tell the length, seek to the start; then, for a length the reader
+// takes (exactly 4, or with longerAllowed at least 4), one read of 4 bytes
+// whose count decides alone, and for a longer state a seek to the end. True
+// with the 4 bytes when they came through; the stream's call log shows what
+// the reader did.
+bool referenceStateRead(ScriptedStream& stream, bool longerAllowed, std::vector<uint8_t>& bytes, int64_t& length);
 
 }  // namespace hv_fuzz

@@ -1,10 +1,14 @@
 // Fuzz target: a host's whole call sequence on one processor (and a
-// controller beside it): setupProcessing at random rates, setActive on and
-// off, bus activation and arrangements, blocks of 0 to 8192 samples with any
-// bus and channel counts, null arrays and pointers, in-place buffers, NaN,
-// infinite and subnormal samples, random parameter queues and points, state
-// saves and loads, terminate and initialize again, and a host's queries
-// (interfaces, buses, parameters, classes, instances) with any arguments.
+// controller beside it): setupProcessing at random rates and absurd ones
+// (infinite, NaN, beyond the float range), setActive on and off, bus
+// activation and arrangements (null arrays with counts included), blocks of
+// 0 to 8192 samples with any bus and channel counts, null arrays and
+// pointers, in-place buffers, NaN, infinite and subnormal samples, random
+// parameter queues and points, state saves and loads (streams that claim
+// huge sizes included), songs restored around activation, terminate and
+// initialize again, a processor that is set up and played without ever
+// being initialized, and a host's queries (interfaces, buses, parameters,
+// classes, instances) with any arguments, null out-records included.
 //
 // A host-side model follows the sequence by the processor's rules: the
 // cutoff every pass should store, when processing runs, and a reference
@@ -17,12 +21,14 @@
 // - silence exactly where processing is off, and otherwise output bits equal
 //   to the reference engine's, finite whenever every sample fed since the
 //   last reset was finite (and below 1e30 in magnitude);
-// - getState saves the model's cutoff, the controller follows it, and every
-//   refused state changes nothing.
+// - getState saves the model's cutoff (and fails before initialize), the
+//   controller follows it, and every refused state changes nothing.
 //
-// Input: a start byte (most values start prepared and active), then a
+// Input: a start byte (most values start prepared and active, a few never
+// initialize), then a
 // sequence of operations, one selector byte each, followed by that
 // operation's own bytes.
+#include <float.h>
 #include <math.h>
 #include <string.h>
 #include <xmmintrin.h>
@@ -89,18 +95,25 @@ float* firstChannel(const AudioBusBuffers* buses, int32 count) {
     return nullptr;
 }
 
+// Rates a host should never send: not finite, beyond the float range, not
+// positive, or so small that they vanish in single precision.
+const double absurdRates[] = {INFINITY, -INFINITY, NAN, 1e39, 3.5e38, DBL_MAX, -48000.0, 0.0, -0.0, 5e-324};
+
 class Session {
 public:
-    Session() {
-        FUZZ_CHECK(processor.component->vtbl->initialize(processor.component, context.unknown()) == kResultOk,
-                   "initialize");
-        resetModel();
-    }
-
     void run(FuzzInput& in) {
         // Most sequences start where a host starts playing: both buses on,
-        // a rate set, active. The rest start right after initialize.
+        // a rate set, active. The rest start right after initialize, and a
+        // few with a host that never initializes the processor.
         const uint8_t start = in.byte();
+        resetModel();
+        if ((start & 0x38) == 0x38) {
+            initialized = false;
+            checkUninitializedController();
+        } else {
+            FUZZ_CHECK(processor.component->vtbl->initialize(processor.component, context.unknown()) == kResultOk,
+                       "initialize");
+        }
         if (start & 3) {
             activateBusDirect(kInput, 1);
             activateBusDirect(kOutput, 1);
@@ -109,7 +122,7 @@ public:
         }
         for (int op = 0; op < maxOperations && !in.empty(); op++) {
             switch (in.byte() % 16) {
-                case 0: setupProcessing(in.sampleRate()); break;
+                case 0: setupProcessing(chooseRate(in)); break;
                 case 1: setActive(true); break;
                 case 2: setActive(false); break;
                 case 3: activateBus(in); break;
@@ -119,6 +132,7 @@ public:
                 case 7: reinitialize(); break;
                 case 8: controllerEdit(in); break;
                 case 9: queries(in); break;
+                case 10: restoreSong(in); break;
                 default: process(in); break;
             }
         }
@@ -133,6 +147,7 @@ private:
     hv_test::HostContext context;
 
     // The model.
+    bool initialized = true;  // initialize ran at least once
     float cutoff;  // what the processor must have stored
     bool inputBusOn, outputBusOn, active;
     bool rateSet = false;
@@ -148,6 +163,29 @@ private:
         unsafeHistory = false;
     }
 
+    // A fresh controller that a host asks before initialize reports the default.
+    void checkUninitializedController() {
+        IPluginFactory3* factory = moduleFactory();
+        void* obj = nullptr;
+        FUZZ_CHECK(factory->vtbl->createInstance(factory, hv_test::fid(hv_test::controllerCid),
+                                                 hv_test::fid(IEditController_iid), &obj) == kResultOk,
+                   "createInstance(controller)");
+        IEditController* edit = (IEditController*)obj;
+        FUZZ_CHECK(sameBits(edit->vtbl->getParamNormalized(edit, cutoffId),
+                            edit->vtbl->plainParamToNormalized(edit, cutoffId, 1000.0)),
+                   "an uninitialized controller does not report the default");
+        edit->vtbl->release(edit);
+    }
+
+    // Mostly a rate hosts use, sometimes an absurd one.
+    static double chooseRate(FuzzInput& in) {
+        if (in.byte() < 232) return in.sampleRate();
+        return absurdRates[in.byte() % (sizeof absurdRates / sizeof absurdRates[0])];
+    }
+
+    // Processing runs only at a finite positive single-precision rate.
+    static bool usableRate(float r) { return r > 0.0f && r <= FLT_MAX; }
+
     void setupProcessing(double sampleRate) {
         ProcessSetup setup{0, kSample32, maxBlock, sampleRate};
         FUZZ_CHECK(processor.audio->vtbl->setupProcessing(processor.audio, &setup) == kResultOk, "setupProcessing");
@@ -160,7 +198,13 @@ private:
         if (on && !rateSet) setupProcessing(48000.0);
         FUZZ_CHECK(processor.component->vtbl->setActive(processor.component, on) == kResultOk, "setActive");
         if (!on) return;
-        active = inputBusOn && outputBusOn;
+        active = initialized && inputBusOn && outputBusOn && usableRate(rate);
+        // A state loaded since the last pass reaches the engine before the
+        // reset settles it there.
+        if (pendingLoad) {
+            engineSetParameter(&reference, engineParamCutoff, cutoff);
+            pendingLoad = false;
+        }
         engineSetSampleRate(&reference, rate);
         engineReset(&reference);
         unsafeHistory = false;
@@ -189,11 +233,17 @@ private:
         std::vector<SpeakerArrangement> ins((size_t)in.range(0, 3)), outs((size_t)in.range(0, 3));
         for (auto& a : ins) a = choices[in.byte() % 4];
         for (auto& a : outs) a = choices[in.byte() % 4];
-        tresult r = processor.audio->vtbl->setBusArrangements(processor.audio, ins.data(), (int32)ins.size(),
-                                                              outs.data(), (int32)outs.size());
+        // Now and then a null array whatever its count says.
+        const uint8_t nulls = in.byte();
+        SpeakerArrangement* insArray = nulls >= 224 && nulls & 1 ? nullptr : ins.data();
+        SpeakerArrangement* outsArray = nulls >= 224 && nulls & 2 ? nullptr : outs.data();
+        tresult r = processor.audio->vtbl->setBusArrangements(processor.audio, insArray, (int32)ins.size(),
+                                                              outsArray, (int32)outs.size());
+        const bool nullCounted = (!ins.empty() && !insArray) || (!outs.empty() && !outsArray);
         const bool mono = ins.size() == 1 && outs.size() == 1 && ins[0] == kSpeakerArrMono &&
                           outs[0] == kSpeakerArrMono;
-        FUZZ_CHECK(r == (mono ? kResultOk : kResultFalse), "setBusArrangements gave %d", (int)r);
+        FUZZ_CHECK(r == (nullCounted ? kInvalidArgument : mono ? kResultOk : kResultFalse),
+                   "setBusArrangements gave %d", (int)r);
     }
 
     // A state from the host: a well-formed one, or any few bytes.
@@ -207,10 +257,15 @@ private:
         }
         const std::vector<uint8_t> before = processor.state();
         hv_test::MemoryStream stream(bytes);
+        // A stream that claims more than it holds, up to sizes no memory meets.
+        static const int64_t claims[] = {1, 4, (1ll << 32), (1ll << 62)};
+        if (in.byte() >= 224) stream.sizeLie = claims[in.byte() % 4];
         tresult r = processor.component->vtbl->setState(processor.component, stream.stream());
         float v = 0;
         if (bytes.size() == 4) memcpy(&v, bytes.data(), 4);
-        const bool accept = bytes.size() == 4 && !isnan(v);
+        const bool accept = bytes.size() == 4 && stream.sizeLie == 0 && !isnan(v);
+        if ((int64_t)bytes.size() + stream.sizeLie != 4)
+            FUZZ_CHECK(stream.reads == 0, "a state of the wrong length was read before it was refused");
         FUZZ_CHECK(r == (accept ? kResultOk : kResultFalse), "setState gave %d", (int)r);
         if (accept) {
             cutoff = (float)clampCutoff((double)v);
@@ -224,6 +279,25 @@ private:
     }
     bool pendingLoad = false;
 
+    // A host opening a song: it stops, loads the song's state, may change
+    // the rate, and starts again. The song plays at its cutoff from the
+    // first sample (the next blocks compare with the reference).
+    void restoreSong(FuzzInput& in) {
+        setActive(false);
+        const float hz = in.flag() ? (float)(20 + in.u16() % 19981) : in.rawFloat();
+        hv_test::MemoryStream stream(hv_test::floatBytes(hz));
+        const tresult r = processor.component->vtbl->setState(processor.component, stream.stream());
+        FUZZ_CHECK(r == (isnan(hz) ? kResultFalse : kResultOk), "setState gave %d", (int)r);
+        if (r == kResultOk) {
+            cutoff = (float)clampCutoff((double)hz);
+            pendingLoad = true;
+        }
+        if (in.flag()) setupProcessing(chooseRate(in));
+        setActive(true);
+        checkSaved();
+        tally("session-songs-restored");
+    }
+
     // getState into a stream that may take fewer bytes, then the controller
     // follows what was saved.
     void saveState(FuzzInput& in) {
@@ -232,6 +306,10 @@ private:
         if (limit < 64) stream.writeLimit = limit % 5;
         if (limit & 0x40) stream.writeResult = kResultFalse;
         tresult r = processor.component->vtbl->getState(processor.component, stream.stream());
+        if (!initialized) {
+            FUZZ_CHECK(r == kResultFalse && stream.writes == 0, "getState before initialize gave %d", (int)r);
+            return;
+        }
         const bool complete = stream.writeLimit < 0 || stream.writeLimit >= 4;
         FUZZ_CHECK(r == (complete ? kResultOk : kResultFalse), "getState gave %d", (int)r);
         FUZZ_CHECK(stream.writes == 1, "getState made %d writes", stream.writes);
@@ -243,7 +321,13 @@ private:
 
         IEditController* edit = controller.edit;
         stream.position = 0;
+        // The controller takes the first 4 bytes of a longer state, however
+        // long it claims to be, and leaves the stream at its end.
+        if (limit & 0x80) stream.sizeLie = limit & 0x20 ? (1ll << 32) : 4;
         FUZZ_CHECK(edit->vtbl->setComponentState(edit, stream.stream()) == kResultOk, "setComponentState");
+        FUZZ_CHECK(stream.reads == 1 && stream.position == 4 + stream.sizeLie,
+                   "setComponentState made %d reads and left the stream at %lld", stream.reads,
+                   (long long)stream.position);
         const ParamValue expected = edit->vtbl->plainParamToNormalized(edit, cutoffId, (double)cutoff);
         FUZZ_CHECK(sameBits(edit->vtbl->getParamNormalized(edit, cutoffId), expected),
                    "the controller does not follow the saved state");
@@ -251,6 +335,10 @@ private:
 
     void checkSaved() {
         const std::vector<uint8_t> bytes = processor.state();
+        if (!initialized) {
+            FUZZ_CHECK(bytes.empty(), "getState before initialize saved %zu bytes", bytes.size());
+            return;
+        }
         FUZZ_CHECK(bytes.size() == 4, "getState failed");
         float saved;
         memcpy(&saved, bytes.data(), 4);
@@ -264,6 +352,7 @@ private:
         FUZZ_CHECK(processor.component->vtbl->initialize(processor.component, context.unknown()) == kResultOk,
                    "initialize again");
         resetModel();
+        initialized = true;
         pendingLoad = false;
         checkSaved();
     }
@@ -275,8 +364,9 @@ private:
         const ParamValue before = edit->vtbl->getParamNormalized(edit, cutoffId);
         tresult r = edit->vtbl->setParamNormalized(edit, id, value);
         const ParamValue after = edit->vtbl->getParamNormalized(edit, cutoffId);
-        if (id != cutoffId) {
-            FUZZ_CHECK(r == kResultFalse && sameBits(before, after), "setParamNormalized with another ID");
+        if (id != cutoffId || isnan(value)) {
+            FUZZ_CHECK(r == kResultFalse && sameBits(before, after), "setParamNormalized(%.17g) with ID %#x", value,
+                       (unsigned)id);
             return;
         }
         FUZZ_CHECK(r == kResultOk, "setParamNormalized gave %d", (int)r);
@@ -340,6 +430,22 @@ private:
         FUZZ_CHECK((edit->vtbl->getParameterInfo(edit, paramIndex, info.data()) == kResultOk) == (paramIndex == 0),
                    "getParameterInfo(%d)", (int)paramIndex);
         FUZZ_CHECK(info.intact(), "getParameterInfo wrote past the record");
+
+        // Null out-records: refused, and a refused query takes no reference.
+        if (in.byte() >= 192) {
+            const uint32 held = face->vtbl->addRef(face);
+            FUZZ_CHECK(face->vtbl->queryInterface(face, iid, nullptr) == kInvalidArgument,
+                       "queryInterface into a null pointer");
+            FUZZ_CHECK(face->vtbl->release(face) == held - 1, "a refused query took a reference");
+            FUZZ_CHECK(component->vtbl->getBusInfo(component, type, dir, index, nullptr) == kInvalidArgument,
+                       "getBusInfo into a null record");
+            FUZZ_CHECK(processor.audio->vtbl->getBusArrangement(processor.audio, dir, index, nullptr) ==
+                           kInvalidArgument,
+                       "getBusArrangement into a null record");
+            FUZZ_CHECK(edit->vtbl->getParameterInfo(edit, paramIndex, nullptr) == kInvalidArgument,
+                       "getParameterInfo into a null record");
+            tally("session-null-out-records-refused");
+        }
 
         IPluginFactory3* factory = moduleFactory();
         const int32 classIndex = in.byte() < 200 ? (int32)in.range(-1, 2) : (int32)in.u32();

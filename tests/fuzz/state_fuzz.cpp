@@ -53,19 +53,18 @@ struct Expected {
     }
 };
 
-Expected expectFrom(const ScriptedStream& stream) {
+Expected expectFrom(const ScriptedStream& stream, bool longerAllowed) {
     ScriptedStream copy(stream);
     Expected e;
     e.length = 0;
-    e.readOk = referenceStateRead(copy, e.bytes, e.length);
+    e.readOk = referenceStateRead(copy, longerAllowed, e.bytes, e.length);
     e.calls = copy.calls;
     return e;
 }
 
-// The plug-in's calls must be the reference reader's, except that past a
-// length no allocation is sure to meet the reads depend on the allocator.
+// The plug-in's calls must be the reference reader's, whatever length the
+// stream claims.
 void checkCalls(const Expected& e, const std::string& calls, const char* who) {
-    if (e.length > (1 << 20)) return;
     FUZZ_CHECK(calls == e.calls, "%s: stream calls %s, expected %s", who, calls.c_str(), e.calls.c_str());
 }
 
@@ -81,12 +80,12 @@ void fuzzProcessor(float prior, bool withPrior, const ScriptedStream& stream) {
     }
     const std::vector<uint8_t> before = subject.state();
 
-    const Expected e = expectFrom(stream);
+    const Expected e = expectFrom(stream, false);
     ScriptedStream used(stream);
     const tresult result = subject.component->vtbl->setState(subject.component, used.stream());
     checkCalls(e, used.calls, "setState");
 
-    const bool accept = e.readOk && e.length == 4 && !isnan(e.value());
+    const bool accept = e.readOk && !isnan(e.value());
     FUZZ_CHECK(result == (accept ? kResultOk : kResultFalse), "setState returned %d, expected %s", (int)result,
                accept ? "kResultOk" : "kResultFalse");
 
@@ -117,12 +116,12 @@ void fuzzController(float prior, bool withPrior, const ScriptedStream& stream) {
     }
     const ParamValue before = edit->vtbl->getParamNormalized(edit, cutoffId);
 
-    const Expected e = expectFrom(stream);
+    const Expected e = expectFrom(stream, true);
     ScriptedStream used(stream);
     const tresult result = edit->vtbl->setComponentState(edit, used.stream());
     checkCalls(e, used.calls, "setComponentState");
 
-    const bool accept = e.readOk && e.length >= 4 && !isnan(e.value());
+    const bool accept = e.readOk && !isnan(e.value());
     FUZZ_CHECK(result == (accept ? kResultOk : kResultFalse), "setComponentState returned %d, expected %s",
                (int)result, accept ? "kResultOk" : "kResultFalse");
 

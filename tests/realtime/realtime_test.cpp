@@ -22,16 +22,34 @@ long heapCallsIn(Processor& p, ProcessData* data) {
 
 }  // namespace
 
-// The counter sees the module's own allocations: a setState reads the stream
-// into a heap buffer and frees it.
+// The counter sees the module's own allocations: a getState writes from a
+// heap buffer and frees it.
 TEST(Realtime, CounterSeesTheModulesAllocations) {
     Processor p;
     ASSERT_EQ(p.initialize(), kResultOk);
-    MemoryStream state = MemoryStream::withFloat(500.0f);
+    MemoryStream state;
+    state.bytes.reserve(4);  // the double's own buffer is not counted
     alloc_counter::arm();
-    p.component->vtbl->setState(p.component, state.stream());
+    p.component->vtbl->getState(p.component, state.stream());
     long calls = alloc_counter::disarm();
     EXPECT_EQ(calls, 2) << "one malloc and one free";
+}
+
+// Loading a state costs no memory, whatever size the stream claims: the
+// processor refuses a wrong length at once, the controller reads 4 bytes.
+TEST(Realtime, StateLoadsMakeNoHeapCall) {
+    Processor p;
+    Controller c;
+    ASSERT_EQ(p.initialize(), kResultOk);
+    ASSERT_EQ(c.initialize(), kResultOk);
+    for (int64_t claimed : {(int64_t)0, (int64_t)1 << 32, (int64_t)1 << 62}) {
+        MemoryStream forProcessor = MemoryStream::withFloat(500.0f), forController = MemoryStream::withFloat(500.0f);
+        forProcessor.sizeLie = forController.sizeLie = claimed;
+        alloc_counter::arm();
+        p.component->vtbl->setState(p.component, forProcessor.stream());
+        c.edit->vtbl->setComponentState(c.edit, forController.stream());
+        EXPECT_EQ(alloc_counter::disarm(), 0) << "a stream claiming " << claimed << " more bytes";
+    }
 }
 
 TEST(Realtime, ProcessMakesNoHeapCall) {

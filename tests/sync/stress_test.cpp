@@ -2,7 +2,11 @@
 // state in a loop. Every saved state must be a value that was loaded or
 // applied, inside 20..20000 Hz, and the audio thread must never wait: from
 // time to time the state thread holds the spin flag itself and does not let
-// go until the audio thread has completed further process calls.
+// go until the audio thread has completed further process calls. Now and
+// then the host opens a song: with the audio thread stopped, as VST 3 wants
+// it for activation, it deactivates, loads a state and activates again; the
+// filter must then be settled on the loaded cutoff, and the audio thread
+// plays on from there.
 //
 // Also run under ThreadSanitizer by the test command (tools/test.d/40-tsan.sh).
 #include <gtest/gtest.h>
@@ -65,19 +69,26 @@ TEST(SyncStress, SavedStatesAreLoadedOrAppliedValuesAndTheAudioThreadNeverWaits)
 
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> blocks{0};
+    // The audio thread parks (and says so) while a song is being opened.
+    std::atomic<bool> parkRequested{false}, parked{false};
     std::thread audioThread([&] {
         MonoBlock block(32);
         for (uint64_t k = 0; !stop.load(std::memory_order_acquire); k++) {
+            if (parkRequested.load(std::memory_order_acquire)) {
+                parked.store(true, std::memory_order_release);
+                while (parkRequested.load(std::memory_order_acquire)) std::this_thread::yield();
+                parked.store(false, std::memory_order_release);
+            }
             for (int i = 0; i < 32; i++) block.in[(size_t)i] = (float)((k * 32 + (uint64_t)i) % 97) / 97.0f - 0.5f;
             audio->vtbl->process(audio, block.prepare(k % 4 == 3 ? nullptr : &variants[k % variants.size()]));
             blocks.fetch_add(1, std::memory_order_release);
         }
     });
 
-    const int iterations = 20000, holdEvery = 500, blocksPerHold = 3;
+    const int iterations = 20000, holdEvery = 500, blocksPerHold = 3, songEvery = 97;
     std::vector<float> saved;
     saved.reserve(iterations);
-    int holds = 0;
+    int holds = 0, songs = 0, unsettledSongs = 0;
     int overtaken = 0;  // saves that show automation applied after the load
     bool stalled = false;
     for (int i = 0; i < iterations && !stalled; i++) {
@@ -90,6 +101,21 @@ TEST(SyncStress, SavedStatesAreLoadedOrAppliedValuesAndTheAudioThreadNeverWaits)
         std::memcpy(&v, out.bytes.data(), 4);
         saved.push_back(v);
         if (v != clampHz(loads[i % 8])) overtaken++;
+
+        if (i % songEvery == songEvery - 1) {
+            parkRequested.store(true, std::memory_order_release);
+            while (!parked.load(std::memory_order_acquire)) std::this_thread::yield();
+            const float song = clampHz(loads[(i / songEvery) % 8]);
+            EXPECT_EQ(component->vtbl->setActive(component, 0), kResultOk);
+            MemoryStream state = MemoryStream::withFloat(loads[(i / songEvery) % 8]);
+            EXPECT_EQ(component->vtbl->setState(component, state.stream()), kResultOk);
+            EXPECT_EQ(component->vtbl->setActive(component, 1), kResultOk);
+            const hv_lp1_coeffs& coeffs = plugin->engine.lpCoeffs;
+            if (!(coeffs.cutoff == song && hv_lp1_is_settled(&coeffs) && plugin->parameterInValues[0] == song))
+                unsettledSongs++;
+            songs++;
+            parkRequested.store(false, std::memory_order_release);
+        }
 
         if (i % holdEvery == 0) {
             // The state side holds the flag and waits for the audio side to
@@ -115,11 +141,13 @@ TEST(SyncStress, SavedStatesAreLoadedOrAppliedValuesAndTheAudioThreadNeverWaits)
     audioThread.join();
     ASSERT_FALSE(stalled) << "process did not complete while the state side held the spin flag";
     EXPECT_EQ(holds, iterations / holdEvery);
+    EXPECT_EQ(songs, iterations / songEvery);
+    EXPECT_EQ(unsettledSongs, 0) << "songs whose activation did not settle the filter on the loaded cutoff";
     // How much the two threads interleaved; it depends on the scheduler.
     RecordProperty("blocks", (int)blocks.load());
     RecordProperty("savesOvertakenByAutomation", overtaken);
-    std::printf("%d saves, %d overtaken by automation, %d blocks processed\n", (int)saved.size(), overtaken,
-                (int)blocks.load());
+    std::printf("%d saves, %d overtaken by automation, %d songs opened, %d blocks processed\n", (int)saved.size(),
+                overtaken, songs, (int)blocks.load());
 
     for (float v : saved) {
         ASSERT_GE(v, 20.0f);
