@@ -1,8 +1,9 @@
-// Everything that differs between the three targets (Linux x86-64, macOS
-// x86_64, Windows x64) lives in this header: result-code values, the byte
-// order of 16-byte identifiers, the calling convention and export marker of
-// the module's entries, the thread yield, the one-byte atomic exchange and
-// access to the MXCSR floating-point control register.
+// Everything that differs between the targets (Linux x86-64 and AArch64,
+// macOS x86_64 and arm64, Windows x64) lives in this header: result-code
+// values, the byte order of 16-byte identifiers, the calling convention and
+// export marker of the module's entries, the thread yield, the one-byte
+// atomic exchange and the flush-to-zero mode of the floating-point unit
+// (MXCSR on x86-64, FPCR on AArch64).
 //
 // Nothing else in the module tests the platform. Code that needs one of these
 // facts includes this header (usually through vst3_abi.h).
@@ -20,8 +21,12 @@
 #error "unsupported platform"
 #endif
 
-#if !defined(__x86_64__) && !defined(_M_X64)
-#error "the module is built for x86-64 only"
+#if defined(__x86_64__) || defined(_M_X64)
+#define VST3_CPU_X86_64 1
+#elif defined(__aarch64__) && !defined(_MSC_VER)
+#define VST3_CPU_AARCH64 1
+#else
+#error "the module is built for x86-64 and AArch64 (GCC or clang) only"
 #endif
 
 #if defined(VST3_OS_WINDOWS)
@@ -38,8 +43,8 @@
 #include <xmmintrin.h>
 #endif
 
-// Interface methods use the platform's one x64 calling convention; the SDK's
-// __stdcall on Windows has no effect on x64, so nothing is spelled out.
+// Interface methods use the platform's one 64-bit calling convention; the
+// SDK's __stdcall on Windows has no effect on x64, so nothing is spelled out.
 #define VST3_API
 
 // VST3_EXPORT_POSIX: exported by name on Linux and macOS, internal on Windows.
@@ -119,7 +124,18 @@ inline uint8_t platformExchange8(volatile uint8_t* flag, uint8_t value) {
 #endif
 }
 
-// The MXCSR control register of the calling thread.
+// The calling thread's floating-point mode for the duration of process:
+// subnormal results are flushed to zero and subnormal inputs read as zero, so
+// the filter's decaying memory never takes the slow subnormal path. The
+// entry's mode is handed back on return, whatever the host had set.
+//
+// x86-64: MXCSR bit 15 (flush-to-zero) and bit 6 (denormals-are-zero), each
+// set and restored with a write of its own. AArch64: FPCR bit 24 (FZ), which
+// alone does both. Every other bit keeps the value it has at the time.
+#if defined(VST3_CPU_X86_64)
+typedef uint32_t platformFloatMode;
+enum : uint32_t { mxcsrFlushToZero = 0x8000, mxcsrDenormalsAreZero = 0x40 };
+
 inline uint32_t platformReadMxcsr() {
 #if defined(_MSC_VER) && !defined(__clang__)
     return _mm_getcsr();
@@ -135,5 +151,44 @@ inline void platformWriteMxcsr(uint32_t value) {
     __builtin_ia32_ldmxcsr(value);
 #endif
 }
+
+inline platformFloatMode platformEnterFlushToZero() {
+    const uint32_t entry = platformReadMxcsr();
+    platformWriteMxcsr(entry | mxcsrFlushToZero);
+    platformWriteMxcsr(platformReadMxcsr() | mxcsrDenormalsAreZero);
+    return entry;
+}
+
+inline void platformLeaveFlushToZero(platformFloatMode entry) {
+    uint32_t mode = platformReadMxcsr();
+    platformWriteMxcsr((mode & ~mxcsrFlushToZero) | (entry & mxcsrFlushToZero));
+    mode = platformReadMxcsr();
+    platformWriteMxcsr((mode & ~mxcsrDenormalsAreZero) | (entry & mxcsrDenormalsAreZero));
+}
+#else
+typedef uint64_t platformFloatMode;
+enum : uint64_t { fpcrFlushToZero = (uint64_t)1 << 24 };
+
+inline uint64_t platformReadFpcr() {
+    uint64_t value;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(value));
+    return value;
+}
+
+inline void platformWriteFpcr(uint64_t value) {
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(value));
+}
+
+inline platformFloatMode platformEnterFlushToZero() {
+    const uint64_t entry = platformReadFpcr();
+    platformWriteFpcr(entry | fpcrFlushToZero);
+    return entry;
+}
+
+inline void platformLeaveFlushToZero(platformFloatMode entry) {
+    const uint64_t mode = platformReadFpcr();
+    platformWriteFpcr((mode & ~fpcrFlushToZero) | (entry & fpcrFlushToZero));
+}
+#endif
 
 }  // namespace vst3

@@ -2,14 +2,12 @@
 //
 // process runs with flush-to-zero and denormals-are-zero for its own
 // duration only, so the filter's decaying memory never turns subnormal, and
-// hands the caller's two mode bits back as they were.
+// hands the caller's mode bits back as they were.
 #include <stdlib.h>
 
 #include "processor.h"
 
 using namespace vst3;
-
-enum : uint32_t { mxcsrFlushToZero = 0x8000, mxcsrDenormalsAreZero = 0x40 };
 
 // Main thread.
 tresult VST3_API pluginSetupProcessing(IAudioProcessor* self, ProcessSetup* setup) {
@@ -64,9 +62,7 @@ static void writeSilence(const ProcessData* data, int32 numSamples) {
 tresult VST3_API pluginProcess(IAudioProcessor* self, ProcessData* data) {
     pluginObject* plugin = pluginFromIAudioProcessor(self);
 
-    const uint32_t entry = platformReadMxcsr();
-    platformWriteMxcsr(entry | mxcsrFlushToZero);
-    platformWriteMxcsr(platformReadMxcsr() | mxcsrDenormalsAreZero);
+    const platformFloatMode entry = platformEnterFlushToZero();
 
     processParams(plugin, data, true);
 
@@ -87,9 +83,6 @@ tresult VST3_API pluginProcess(IAudioProcessor* self, ProcessData* data) {
 
     processParams(plugin, data, false);
 
-    uint32_t mode = platformReadMxcsr();
-    platformWriteMxcsr((mode & ~mxcsrFlushToZero) | (entry & mxcsrFlushToZero));
-    mode = platformReadMxcsr();
-    platformWriteMxcsr((mode & ~mxcsrDenormalsAreZero) | (entry & mxcsrDenormalsAreZero));
+    platformLeaveFlushToZero(entry);
     return kResultOk;
 }

@@ -1,7 +1,9 @@
 // The audio path: silence while inactive, odd bus layouts, the floating-point
 // mode, in-place processing and block-size independence.
 #include <gtest/gtest.h>
+#if defined(__x86_64__) || defined(_M_X64)
 #include <xmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -244,26 +246,51 @@ TEST(ProcessorAudio, InactiveSilencesEveryOutputChannel) {
     }
 }
 
-// The host's FTZ and DAZ bits come back as they were, and inside process
-// subnormal numbers are flushed.
+// The host's floating-point control register, as a host sets it before
+// process and reads it afterwards.
+#if defined(__x86_64__) || defined(_M_X64)
+// MXCSR: flush-to-zero, denormals-are-zero, the rounding field; bits 0-5 are
+// sticky exception flags that the block's arithmetic may raise.
+typedef uint32_t FloatMode;
+FloatMode readFloatMode() { return _mm_getcsr(); }
+void writeFloatMode(FloatMode mode) { _mm_setcsr(mode); }
+const FloatMode flushToZero = 0x8000, denormalsAreZero = 0x40, roundingField = 0x6000, roundDown = 0x2000;
+const FloatMode hostModes[] = {0, flushToZero, denormalsAreZero, flushToZero | denormalsAreZero, roundDown,
+                               roundDown | flushToZero};
+const FloatMode controlledBits = flushToZero | denormalsAreZero | roundingField;
+const FloatMode stickyFlags = 0x3F;
+#elif defined(__aarch64__)
+// FPCR: FZ (bit 24) is both flushes; the rounding field is bits 22-23. The
+// exception flags live in FPSR, so every FPCR bit must come back.
+typedef uint64_t FloatMode;
+FloatMode readFloatMode() {
+    uint64_t mode;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(mode));
+    return mode;
+}
+void writeFloatMode(FloatMode mode) { __asm__ __volatile__("msr fpcr, %0" : : "r"(mode)); }
+const FloatMode flushToZero = (FloatMode)1 << 24, roundingField = (FloatMode)3 << 22, roundDown = (FloatMode)2 << 22;
+const FloatMode hostModes[] = {0, flushToZero, roundDown, roundDown | flushToZero};
+const FloatMode controlledBits = flushToZero | roundingField;
+const FloatMode stickyFlags = 0;
+#endif
+
+// The host's mode bits come back as they were, and inside process subnormal
+// numbers are flushed.
 TEST(ProcessorAudio, FloatingPointModeIsScopedToProcess) {
-    const uint32_t ftz = 0x8000, daz = 0x40, roundDown = 0x2000;
-    const uint32_t saved = _mm_getcsr();
-    for (uint32_t mode : {0u, ftz, daz, ftz | daz, roundDown, roundDown | ftz}) {
+    const FloatMode saved = readFloatMode();
+    for (FloatMode mode : hostModes) {
         SCOPED_TRACE(mode);
         Processor p;
         p.prepare();
         MonoBlock block(64);
         for (int i = 0; i < 64; i++) block.in[(size_t)i] = 1e-40f;  // subnormal
-        _mm_setcsr((saved & ~(ftz | daz | 0x6000u)) | mode);
-        const uint32_t entry = _mm_getcsr();
+        writeFloatMode((saved & ~controlledBits) | mode);
+        const FloatMode entry = readFloatMode();
         p.process(block.prepare());
-        const uint32_t exit = _mm_getcsr();
-        _mm_setcsr(saved);
-        // Bits 0-5 are sticky exception flags that the block's arithmetic
-        // may raise; every control bit must come back as it was.
-        const uint32_t flags = 0x3F;
-        EXPECT_EQ(exit & ~flags, entry & ~flags);
+        const FloatMode exit = readFloatMode();
+        writeFloatMode(saved);
+        EXPECT_EQ(exit & ~stickyFlags, entry & ~stickyFlags);
         for (int i = 0; i < 64; i++) ASSERT_EQ(block.out[(size_t)i], 0.0f) << "subnormal reached the output at " << i;
     }
 }
