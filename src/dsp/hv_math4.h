@@ -12,8 +12,10 @@
 // each operation rounded on its own, as in the scalar code. Pure; any thread.
 #pragma once
 
-#include <emmintrin.h>
 #include <stdint.h>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
 
 typedef __m128 hv_f4;   // four floats
 typedef __m128i hv_u4;  // four 32-bit patterns
@@ -104,3 +106,24 @@ static inline hv_f4 hv_tanf4(hv_f4 x) {
     const hv_f4 c = hv_cos2pif4(m);
     return _mm_mul_ps(s, hv_rcpf4(c));
 }
+#else
+// Other CPUs, until they have vector forms of their own: every lane runs the
+// scalar routine, which gives its bits by construction.
+#include "hv_math.h"
+
+typedef struct hv_f4 {
+    float lane[4];
+} hv_f4;
+
+#define HV_LANEWISE4(name, scalar)                  \
+    static inline hv_f4 name(hv_f4 x) {             \
+        for (int k = 0; k < 4; ++k) x.lane[k] = scalar(x.lane[k]); \
+        return x;                                   \
+    }
+HV_LANEWISE4(hv_rcpf4, hv_rcpf)
+HV_LANEWISE4(hv_floorf4, hv_floorf)
+HV_LANEWISE4(hv_sin2pif4, hv_sin2pif)
+HV_LANEWISE4(hv_cos2pif4, hv_cos2pif)
+HV_LANEWISE4(hv_tanf4, hv_tanf)
+#undef HV_LANEWISE4
+#endif

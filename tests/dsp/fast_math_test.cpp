@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "hv_math.h"
 #include "hv_math4.h"
@@ -161,12 +162,15 @@ TEST(FastMathFourLanes, EachLaneEqualsTheScalarRoutine) {
             positive[k] = hv_float(hv_bits(x[k]) & 0x7FFFFFFFu);
         }
         float floor4[4], sin4[4], cos4[4], tan4[4], rcp4[4];
-        const hv_f4 lanes = _mm_loadu_ps(x);
-        _mm_storeu_ps(floor4, hv_floorf4(lanes));
-        _mm_storeu_ps(sin4, hv_sin2pif4(lanes));
-        _mm_storeu_ps(cos4, hv_cos2pif4(lanes));
-        _mm_storeu_ps(tan4, hv_tanf4(lanes));
-        _mm_storeu_ps(rcp4, hv_rcpf4(_mm_loadu_ps(positive)));
+        // Through memory, whatever form the CPU gives the four lanes.
+        const auto load = [](const float* from) { hv_f4 v; std::memcpy(&v, from, sizeof v); return v; };
+        const auto store = [](float* to, hv_f4 v) { std::memcpy(to, &v, sizeof v); };
+        const hv_f4 lanes = load(x);
+        store(floor4, hv_floorf4(lanes));
+        store(sin4, hv_sin2pif4(lanes));
+        store(cos4, hv_cos2pif4(lanes));
+        store(tan4, hv_tanf4(lanes));
+        store(rcp4, hv_rcpf4(load(positive)));
         for (int k = 0; k < 4; ++k) {
             const float v = x[k];
             if (std::isnan(v)) continue;
