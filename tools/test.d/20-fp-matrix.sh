@@ -20,10 +20,7 @@ for preset in "${presets[@]}"; do
 
   # The tests inline the per-sample code too, so every object counts.
   objects=$(find "$dir/src" "$dir/tests/dsp" -name '*.o')
-  if objdump -d --no-show-raw-insn $objects | grep -Eq '\svfn?m(add|sub)[0-9]{3}'; then
-    echo "$preset: fused multiply-add found in the signal path"
-    exit 1
-  fi
+  tools/no-fused-multiply-add.sh objdump $objects || { echo "$preset: in the signal path"; exit 1; }
 
   out="$dir/fp_digest.txt"
   rm -f "$out"
