@@ -109,32 +109,18 @@ typedef struct hv_lp1_derived4 {
 
 static inline void hv_lp1_derive4(const hv_lp1_coeffs* coeffs, const float* fc4, const float* fp4,
                                   hv_lp1_derived4* out) {
-#if defined(__SSE2__) || defined(_M_X64)
-    const hv_f4 angle_cap = _mm_set1_ps(0x1.9151d2p+0f);  // 1.5676547 = 0.499 pi
-    const hv_f4 fc = _mm_loadu_ps(fc4);
-    const hv_f4 fp = _mm_loadu_ps(fp4);
-    const hv_f4 angle = _mm_mul_ps(_mm_set1_ps(coeffs->pi_over_fs), fp);
-    // MINPS is angle < angle_cap ? angle : angle_cap, lane by lane: a NaN
-    // angle takes the cap, as in the scalar update.
-    const hv_f4 t = hv_tanf4(_mm_min_ps(angle, angle_cap));
-    const hv_f4 k = _mm_mul_ps(hv_rcpf4(_mm_add_ps(_mm_mul_ps(fc, t), fp)), fc);
-    _mm_storeu_ps(out->tan_prewarp, t);
-    _mm_storeu_ps(out->input_coeff, _mm_mul_ps(k, fp));
-    _mm_storeu_ps(out->feedback_coeff, _mm_mul_ps(k, t));
-    _mm_storeu_ps(out->rcp_cutoff, hv_rcpf4(fc));
-#else
-    const float angle_cap = 0x1.9151d2p+0f;  // 1.5676547 = 0.499 pi
-    for (int k = 0; k < 4; ++k) {
-        const float angle = coeffs->pi_over_fs * fp4[k];
-        // A NaN angle takes the cap, as in the scalar update.
-        const float t = hv_tanf(angle < angle_cap ? angle : angle_cap);
-        const float kk = hv_rcpf((fc4[k] * t) + fp4[k]) * fc4[k];
-        out->tan_prewarp[k] = t;
-        out->input_coeff[k] = kk * fp4[k];
-        out->feedback_coeff[k] = kk * t;
-        out->rcp_cutoff[k] = hv_rcpf(fc4[k]);
-    }
-#endif
+    const hv_f4 angle_cap = hv_f4_set(0x1.9151d2p+0f);  // 1.5676547 = 0.499 pi
+    const hv_f4 fc = hv_f4_load(fc4);
+    const hv_f4 fp = hv_f4_load(fp4);
+    const hv_f4 angle = hv_f4_mul(hv_f4_set(coeffs->pi_over_fs), fp);
+    // angle < angle_cap ? angle : angle_cap, lane by lane: a NaN angle takes
+    // the cap, as in the scalar update.
+    const hv_f4 t = hv_tanf4(hv_f4_below_or(angle, angle_cap));
+    const hv_f4 k = hv_f4_mul(hv_rcpf4(hv_f4_add(hv_f4_mul(fc, t), fp)), fc);
+    hv_f4_store(out->tan_prewarp, t);
+    hv_f4_store(out->input_coeff, hv_f4_mul(k, fp));
+    hv_f4_store(out->feedback_coeff, hv_f4_mul(k, t));
+    hv_f4_store(out->rcp_cutoff, hv_rcpf4(fc));
 }
 
 // Audio thread: filters one sample. X is the integrator's input, fc * (x - y);

@@ -26,7 +26,7 @@
 #elif defined(__aarch64__) && !defined(_MSC_VER)
 #define VST3_CPU_AARCH64 1
 #else
-#error "the module is built for x86-64 and AArch64 (GCC or clang) only"
+#error "the module is built for x86-64, and for AArch64 with GCC or clang"
 #endif
 
 #if defined(VST3_OS_WINDOWS)
@@ -124,17 +124,19 @@ inline uint8_t platformExchange8(volatile uint8_t* flag, uint8_t value) {
 #endif
 }
 
-// The calling thread's floating-point mode for the duration of process:
-// subnormal results are flushed to zero and subnormal inputs read as zero, so
-// the filter's decaying memory never takes the slow subnormal path. The
-// entry's mode is handed back on return, whatever the host had set.
-//
-// x86-64: MXCSR bit 15 (flush-to-zero) and bit 6 (denormals-are-zero), each
-// set and restored with a write of its own. AArch64: FPCR bit 24 (FZ), which
-// alone does both. Every other bit keeps the value it has at the time.
+// The calling thread's floating-point mode for audio: subnormal results are
+// flushed to zero and subnormal inputs read as zero, so a decaying filter
+// memory never turns subnormal. x86-64: MXCSR's flush-to-zero and
+// denormals-are-zero (bits 15 and 6); AArch64: FPCR.FZ (bit 24), which alone
+// does both. platformFloatModeEnter switches them on and returns the entry's
+// bits; platformFloatModeRestore puts those bits back and leaves every other
+// bit (exception flags raised meanwhile included) as it finds it. Each is one
+// read of the register and at most one write, skipped when the register
+// already holds the value: a write costs far more than a read.
 #if defined(VST3_CPU_X86_64)
-typedef uint32_t platformFloatMode;
-enum : uint32_t { mxcsrFlushToZero = 0x8000, mxcsrDenormalsAreZero = 0x40 };
+enum : uint32_t { platformFlushToZero = 0x8000, platformDenormalsAreZero = 0x40 };
+constexpr uint32_t platformFloatModeBits = platformFlushToZero | platformDenormalsAreZero;
+typedef uint32_t platformFloatControl;
 
 inline uint32_t platformReadMxcsr() {
 #if defined(_MSC_VER) && !defined(__clang__)
@@ -152,43 +154,40 @@ inline void platformWriteMxcsr(uint32_t value) {
 #endif
 }
 
-inline platformFloatMode platformEnterFlushToZero() {
-    const uint32_t entry = platformReadMxcsr();
-    platformWriteMxcsr(entry | mxcsrFlushToZero);
-    platformWriteMxcsr(platformReadMxcsr() | mxcsrDenormalsAreZero);
-    return entry;
+inline platformFloatControl platformReadFloatControl() {
+    return platformReadMxcsr();
 }
 
-inline void platformLeaveFlushToZero(platformFloatMode entry) {
-    uint32_t mode = platformReadMxcsr();
-    platformWriteMxcsr((mode & ~mxcsrFlushToZero) | (entry & mxcsrFlushToZero));
-    mode = platformReadMxcsr();
-    platformWriteMxcsr((mode & ~mxcsrDenormalsAreZero) | (entry & mxcsrDenormalsAreZero));
+inline void platformWriteFloatControl(platformFloatControl value) {
+    platformWriteMxcsr(value);
 }
 #else
-typedef uint64_t platformFloatMode;
-enum : uint64_t { fpcrFlushToZero = (uint64_t)1 << 24 };
+enum : uint32_t { platformFlushToZero = (uint32_t)1 << 24 };
+constexpr uint32_t platformFloatModeBits = platformFlushToZero;
+typedef uint64_t platformFloatControl;  // FPCR; bits 32-63 are reserved
 
-inline uint64_t platformReadFpcr() {
+inline platformFloatControl platformReadFloatControl() {
     uint64_t value;
     __asm__ __volatile__("mrs %0, fpcr" : "=r"(value));
     return value;
 }
 
-inline void platformWriteFpcr(uint64_t value) {
+inline void platformWriteFloatControl(platformFloatControl value) {
     __asm__ __volatile__("msr fpcr, %0" : : "r"(value));
 }
-
-inline platformFloatMode platformEnterFlushToZero() {
-    const uint64_t entry = platformReadFpcr();
-    platformWriteFpcr(entry | fpcrFlushToZero);
-    return entry;
-}
-
-inline void platformLeaveFlushToZero(platformFloatMode entry) {
-    const uint64_t mode = platformReadFpcr();
-    platformWriteFpcr((mode & ~fpcrFlushToZero) | (entry & fpcrFlushToZero));
-}
 #endif
+
+inline uint32_t platformFloatModeEnter() {
+    const platformFloatControl mode = platformReadFloatControl();
+    if ((mode & platformFloatModeBits) != platformFloatModeBits) platformWriteFloatControl(mode | platformFloatModeBits);
+    return (uint32_t)(mode & platformFloatModeBits);
+}
+
+inline void platformFloatModeRestore(uint32_t entryBits) {
+    const platformFloatControl mode = platformReadFloatControl();
+    const platformFloatControl restored = (mode & ~(platformFloatControl)platformFloatModeBits) |
+                                          (entryBits & platformFloatModeBits);
+    if (restored != mode) platformWriteFloatControl(restored);
+}
 
 }  // namespace vst3

@@ -2,7 +2,7 @@
 //
 // process runs with flush-to-zero and denormals-are-zero for its own
 // duration only, so the filter's decaying memory never turns subnormal, and
-// hands the caller's mode bits back as they were.
+// hands the caller's two mode bits back as they were.
 #include <stdlib.h>
 
 #include "processor.h"
@@ -62,7 +62,7 @@ static void writeSilence(const ProcessData* data, int32 numSamples) {
 tresult VST3_API pluginProcess(IAudioProcessor* self, ProcessData* data) {
     pluginObject* plugin = pluginFromIAudioProcessor(self);
 
-    const platformFloatMode entry = platformEnterFlushToZero();
+    const uint32_t entryMode = platformFloatModeEnter();
 
     processParams(plugin, data, true);
 
@@ -83,6 +83,6 @@ tresult VST3_API pluginProcess(IAudioProcessor* self, ProcessData* data) {
 
     processParams(plugin, data, false);
 
-    platformLeaveFlushToZero(entry);
+    platformFloatModeRestore(entryMode);
     return kResultOk;
 }

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "hv_math.h"
 #include "hv_math4.h"
@@ -162,15 +161,12 @@ TEST(FastMathFourLanes, EachLaneEqualsTheScalarRoutine) {
             positive[k] = hv_float(hv_bits(x[k]) & 0x7FFFFFFFu);
         }
         float floor4[4], sin4[4], cos4[4], tan4[4], rcp4[4];
-        // Through memory, whatever form the CPU gives the four lanes.
-        const auto load = [](const float* from) { hv_f4 v; std::memcpy(&v, from, sizeof v); return v; };
-        const auto store = [](float* to, hv_f4 v) { std::memcpy(to, &v, sizeof v); };
-        const hv_f4 lanes = load(x);
-        store(floor4, hv_floorf4(lanes));
-        store(sin4, hv_sin2pif4(lanes));
-        store(cos4, hv_cos2pif4(lanes));
-        store(tan4, hv_tanf4(lanes));
-        store(rcp4, hv_rcpf4(load(positive)));
+        const hv_f4 lanes = hv_f4_load(x);
+        hv_f4_store(floor4, hv_floorf4(lanes));
+        hv_f4_store(sin4, hv_sin2pif4(lanes));
+        hv_f4_store(cos4, hv_cos2pif4(lanes));
+        hv_f4_store(tan4, hv_tanf4(lanes));
+        hv_f4_store(rcp4, hv_rcpf4(hv_f4_load(positive)));
         for (int k = 0; k < 4; ++k) {
             const float v = x[k];
             if (std::isnan(v)) continue;
@@ -184,6 +180,24 @@ TEST(FastMathFourLanes, EachLaneEqualsTheScalarRoutine) {
                 ADD_FAILURE() << std::hexfloat << "lane " << k << ", x = " << v;
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The angle cap's primitive is x < cap ? x : cap in every lane: a NaN (of
+// either sign) and anything not below the cap give the cap, bit for bit.
+TEST(FastMathFourLanes, CapSelectsLikeTheScalarComparison) {
+    const float cap = 0x1.9151d2p+0f;
+    const float cases[] = {0.5f, -0.5f, cap, 0x1.9151d4p+0f, 100.0f, -0.0f, 0.0f,
+                           std::nanf(""), -std::nanf(""), INFINITY, -INFINITY, 0x1p-149f};
+    for (float c : cases) {
+        float x[4] = {c, c, c, c}, out[4];
+        hv_f4_store(out, hv_f4_below_or(hv_f4_load(x), hv_f4_set(cap)));
+        const float expected = c < cap ? c : cap;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(hv_bits(out[k]), hv_bits(expected)) << std::hexfloat << c;
     }
 }
 

@@ -1,0 +1,126 @@
+// Lane-wise primitives on four single-precision floats and four 32-bit
+// patterns: the only place where the four-lane code meets an instruction set.
+// Each primitive is one IEEE single-precision operation per lane (rounded on
+// its own, never fused), one bit operation, or a reinterpretation of bits, so
+// a form for another instruction set need only give each primitive the same
+// lane-wise meaning.
+//
+// This is the SSE2 form, which every x86-64 compiler accepts (g++, clang,
+// MinGW, MSVC). g++ and clang define the arithmetic intrinsics as plain
+// vector arithmetic, which g++ fuses into multiply-add under -march=native
+// unless -ffp-contract=off (set for module code and the signal tests) keeps
+// each operation rounded on its own. Pure; any thread.
+#pragma once
+
+#include <emmintrin.h>
+#include <stdint.h>
+
+typedef __m128 hv_f4;   // four floats
+typedef __m128i hv_u4;  // four 32-bit patterns
+
+// ---------------------------------------------------------------- constants
+
+static inline hv_f4 hv_f4_set(float v) {
+    return _mm_set1_ps(v);
+}
+
+static inline hv_u4 hv_u4_set(uint32_t n) {
+    return _mm_set1_epi32((int)n);
+}
+
+// ------------------------------------------------------------ memory, casts
+
+static inline hv_f4 hv_f4_load(const float* p) {
+    return _mm_loadu_ps(p);
+}
+
+static inline void hv_f4_store(float* p, hv_f4 v) {
+    _mm_storeu_ps(p, v);
+}
+
+// The patterns of four floats, and the floats of four patterns: bits only.
+static inline hv_u4 hv_bits4(hv_f4 v) {
+    return _mm_castps_si128(v);
+}
+
+static inline hv_f4 hv_float4(hv_u4 n) {
+    return _mm_castsi128_ps(n);
+}
+
+// Float to signed integer, truncated towards zero; used only where the value
+// is an integer and the conversion exact.
+static inline hv_u4 hv_f4_to_int_trunc(hv_f4 v) {
+    return _mm_cvttps_epi32(v);
+}
+
+// ------------------------------------------------------- float arithmetic
+
+static inline hv_f4 hv_f4_add(hv_f4 a, hv_f4 b) {
+    return _mm_add_ps(a, b);
+}
+
+static inline hv_f4 hv_f4_sub(hv_f4 a, hv_f4 b) {
+    return _mm_sub_ps(a, b);
+}
+
+static inline hv_f4 hv_f4_mul(hv_f4 a, hv_f4 b) {
+    return _mm_mul_ps(a, b);
+}
+
+// Per lane: x < cap ? x : cap, so a NaN x takes the cap (MINPS is exactly
+// this; a plain minimum elsewhere may treat a NaN differently).
+static inline hv_f4 hv_f4_below_or(hv_f4 x, hv_f4 cap) {
+    return _mm_min_ps(x, cap);
+}
+
+// ---------------------------------------------------------- bit operations
+
+static inline hv_f4 hv_f4_and(hv_f4 a, hv_f4 b) {
+    return _mm_and_ps(a, b);
+}
+
+// (NOT a) AND b.
+static inline hv_f4 hv_f4_andnot(hv_f4 a, hv_f4 b) {
+    return _mm_andnot_ps(a, b);
+}
+
+static inline hv_f4 hv_f4_xor(hv_f4 a, hv_f4 b) {
+    return _mm_xor_ps(a, b);
+}
+
+static inline hv_u4 hv_u4_and(hv_u4 a, hv_u4 b) {
+    return _mm_and_si128(a, b);
+}
+
+static inline hv_u4 hv_u4_or(hv_u4 a, hv_u4 b) {
+    return _mm_or_si128(a, b);
+}
+
+// (NOT a) AND b.
+static inline hv_u4 hv_u4_andnot(hv_u4 a, hv_u4 b) {
+    return _mm_andnot_si128(a, b);
+}
+
+// ------------------------------------------------------ integer arithmetic
+
+static inline hv_u4 hv_u4_add(hv_u4 a, hv_u4 b) {
+    return _mm_add_epi32(a, b);
+}
+
+static inline hv_u4 hv_u4_sub(hv_u4 a, hv_u4 b) {
+    return _mm_sub_epi32(a, b);
+}
+
+// Shifts of every lane by the same count, 0..31: logical left and right, and
+// arithmetic right (copies of the sign bit come in).
+static inline hv_u4 hv_u4_shl(hv_u4 n, int count) {
+    return _mm_slli_epi32(n, count);
+}
+
+static inline hv_u4 hv_u4_shr(hv_u4 n, int count) {
+    return _mm_srli_epi32(n, count);
+}
+
+static inline hv_u4 hv_u4_sar(hv_u4 n, int count) {
+    return _mm_srai_epi32(n, count);
+}
