@@ -5,13 +5,17 @@
 // a form for another instruction set need only give each primitive the same
 // lane-wise meaning.
 //
-// This is the SSE2 form, which every x86-64 compiler accepts (g++, clang,
-// MinGW, MSVC). g++ and clang define the arithmetic intrinsics as plain
-// vector arithmetic, which g++ fuses into multiply-add under -march=native
-// unless -ffp-contract=off (set for module code and the signal tests) keeps
-// each operation rounded on its own. Pure; any thread.
+// AArch64 takes the NEON form (hv_lanes4_neon.h); below is the SSE2 form,
+// which every x86-64 compiler accepts (g++, clang, MinGW, MSVC). g++ and
+// clang define the arithmetic intrinsics as plain vector arithmetic, which
+// g++ fuses into multiply-add under -march=native unless -ffp-contract=off
+// (set for module code and the signal tests) keeps each operation rounded on
+// its own. Pure; any thread.
 #pragma once
 
+#if defined(__aarch64__)
+#include "hv_lanes4_neon.h"
+#else
 #include <emmintrin.h>
 #include <stdint.h>
 
@@ -124,3 +128,4 @@ static inline hv_u4 hv_u4_shr(hv_u4 n, int count) {
 static inline hv_u4 hv_u4_sar(hv_u4 n, int count) {
     return _mm_srai_epi32(n, count);
 }
+#endif
