@@ -372,3 +372,55 @@ TEST(ProcessorAudio, ActivationClearsTheFilterMemory) {
     p.component->vtbl->setActive(p.component, 1);
     EXPECT_TRUE(allZeroBits(run(p, silence).data(), 64));
 }
+
+// Underflow is detected before rounding on AArch64 and after it on x86-64.
+// With flushing on, a product whose exact value lies within half an ulp below
+// the smallest normal, 2^-126, therefore becomes 2^-126 on x86-64 and 0 on
+// AArch64. In this filter only two products of the recursion can land there,
+// rcp_cutoff * X and feedback_coeff * X (input_coeff is above 1, and the
+// coefficient math stays far above 2^-126), and only while the signal itself
+// is near 2^-126: the last samples of a decaying tail. At 20 Hz and 48 kHz,
+// the input 0x00802ae7 right after silence gives X = 0x1.400004p-122 and
+// rcp_cutoff * X = 0x1.ffffff66665p-127: x86-64 subtracts 2^-126 from the
+// input and flushes the difference, AArch64 subtracts nothing. What a host
+// sees differs only below 2^-120 (about -720 dBFS), and the next sample of
+// signal leaves no trace of it.
+TEST(ProcessorAudio, UnderflowAtTheSmallestNormalStaysBelowTheSignal) {
+    Processor tiny, silent;
+    for (Processor* p : {&tiny, &silent}) {
+        p->prepare(48000.0);
+        ASSERT_EQ(p->setState(20.0f), kResultOk);
+        run(*p, std::vector<float>(4096, 0.0f));  // the glide to 20 Hz ends; the memory stays zero
+    }
+    std::vector<float> in(2048, 0.0f);
+    uint32_t bits = 0x00802ae7u;
+    std::memcpy(&in[0], &bits, 4);
+    std::vector<float> tail = run(tiny, in);
+    std::vector<float> zeros = run(silent, std::vector<float>(in.size(), 0.0f));
+
+    // x86-64: the product rounds to 2^-126, input minus 2^-126 is flushed,
+    // and what is left of X flushes on the next sample. AArch64: the product
+    // is tiny before rounding, so the input passes once; the next sample's
+    // product is the same one again.
+#if defined(__aarch64__)
+    const uint32_t expectedFirst = 0x00802ae7u;
+    const int expectedNonZero = 1;
+#else
+    const uint32_t expectedFirst = 0;
+    const int expectedNonZero = 0;
+#endif
+    uint32_t first;
+    std::memcpy(&first, &tail[0], 4);
+    EXPECT_EQ(first, expectedFirst);
+    int nonZero = 0;
+    for (size_t i = 0; i < tail.size(); i++) {
+        ASSERT_LT(std::fabs(tail[i]), 0x1p-120f) << "at " << i;
+        nonZero += tail[i] != 0.0f;
+    }
+    EXPECT_EQ(nonZero, expectedNonZero);
+    EXPECT_TRUE(allZeroBits(zeros.data(), (int)zeros.size()));
+
+    const std::vector<float> signal = noise(512, 9);
+    const std::vector<float> after = run(tiny, signal), reference = run(silent, signal);
+    EXPECT_EQ(std::memcmp(after.data(), reference.data(), after.size() * 4), 0) << "the tail left a trace in the signal";
+}
