@@ -1,8 +1,34 @@
-# engine_bench: engineProcess on 512-sample blocks, settled and gliding,
-# against the bare output recursion and a conventional smoothed one-pole.
-# Needs only the signal path, so it also builds in the DSP-only configuration.
-add_executable(engine_bench ${CMAKE_CURRENT_LIST_DIR}/engine_bench.cpp)
+# engine_bench: the engine against the bare output recursion and its peers
+# (JUCE's smoothed first-order TPT lowpass when Debian's juce-modules-source
+# is installed, a textbook one-pole, a conventional TPT one-pole), settled and
+# gliding, in one binary. Needs only the signal path.
+set(HV_JUCE_MODULES /usr/share/juce/modules CACHE PATH "JUCE modules for the engine benchmark's JUCE peer")
+if(EXISTS ${HV_JUCE_MODULES}/juce_dsp/juce_dsp.h)
+  # A benchmark peer only: linked into this benchmark and nothing else.
+  set(hv_juce_defines JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1 JUCE_STANDALONE_APPLICATION=1 JUCE_USE_CURL=0
+      JUCE_WEB_BROWSER=0 JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0 JUCE_USE_MP3AUDIOFORMAT=0 JUCE_USE_LAME_AUDIO_FORMAT=0
+      JUCE_USE_WINDOWS_MEDIA_FORMAT=0 NDEBUG=1)
+  add_library(hv_bench_juce STATIC
+    ${HV_JUCE_MODULES}/juce_core/juce_core.cpp
+    ${HV_JUCE_MODULES}/juce_audio_basics/juce_audio_basics.cpp
+    ${HV_JUCE_MODULES}/juce_audio_formats/juce_audio_formats.cpp
+    ${HV_JUCE_MODULES}/juce_dsp/juce_dsp.cpp)
+  target_include_directories(hv_bench_juce SYSTEM PUBLIC ${HV_JUCE_MODULES})
+  target_compile_definitions(hv_bench_juce PUBLIC ${hv_juce_defines})
+  target_compile_options(hv_bench_juce PRIVATE -w)
+  find_package(Threads REQUIRED)
+  find_package(ZLIB REQUIRED)
+  target_link_libraries(hv_bench_juce PUBLIC Threads::Threads ZLIB::ZLIB ${CMAKE_DL_LIBS})
+  set(hv_juce_peer ${CMAKE_CURRENT_LIST_DIR}/juce_peer.cpp)
+else()
+  message(STATUS "engine_bench: no JUCE modules in ${HV_JUCE_MODULES}, the JUCE peer is left out")
+  set(hv_juce_peer ${CMAKE_CURRENT_LIST_DIR}/juce_peer_none.cpp)
+endif()
+add_executable(engine_bench ${CMAKE_CURRENT_LIST_DIR}/engine_bench.cpp ${hv_juce_peer})
 target_link_libraries(engine_bench PRIVATE hv_engine hv_dsp benchmark::benchmark)
+if(TARGET hv_bench_juce)
+  target_link_libraries(engine_bench PRIVATE hv_bench_juce)
+endif()
 # The noise source and engine set-up of the signal-path tests.
 target_include_directories(engine_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/dsp)
 # The bare recursion inlines the filter's own per-sample code: same rules.

@@ -1,19 +1,34 @@
-// Speed of the signal path in ns per sample, on 512-sample blocks:
-//   settled      engineProcess with the cutoff on its target
-//   gliding      engineProcess with a new target every block, so the
-//                coefficients are recomputed on every sample
-//   recursion    the lowpass output equation alone with fixed coefficients:
-//                the floor for these exact bits
-//   conventional a one-pole lowpass as commonly written: the cutoff smoothed
-//                per sample, std::tan and divisions on every sample it moves
-// After the runs it prints the ratios settled/recursion, gliding/settled and
-// conventional/gliding.
+// Speed of the signal path against its peers, in one binary, 48 kHz, noise
+// input, flush-to-zero and denormals-are-zero on (as process runs).
+//
+// Workloads:
+//   settled   240-sample blocks, the cutoff on its target
+//   glide240  240-sample blocks, a new target before every block, so every
+//             sample glides (JUCE's 5 ms ramp is exactly one such block)
+//   glide512  512-sample blocks, a new target before every block
+// Peers:
+//   engine        engineProcess
+//   recursion     the lowpass's output equation alone with fixed coefficients:
+//                 the floor for these exact bits
+//   juce          JUCE's FirstOrderTPTFilter + SmoothedValue Multiplicative
+//                 (only when built with Debian's JUCE modules)
+//   textbook      y += a (x - y), a = 1 - exp(-2 pi fc / fs) with std::exp on
+//                 every sample while the smoothed cutoff moves
+//   conventional  a TPT one-pole with std::tan and a division per moving sample
+// Calibration: a chain of dependent integer adds (one cycle each) turns ns
+// into cycles.
+//
+// Before timing, every peer must be the same filter: -3 dB at its cutoff.
+// Repetitions are interleaved at random; min and median are reported.
+// Run pinned to one core, e.g.  taskset -c 3 build/default/bench/engine_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,57 +37,29 @@
 #endif
 
 #include "engine.h"
+#include "peers.h"
 #include "signal_helpers.h"
 
 namespace {
 
-constexpr int blockSize = 512;
 constexpr float sampleRate = 48000.0f;
+constexpr float twoPi = 6.28318531f;
 
-// Noise input: a silent input would let the memory decay into subnormals.
-std::vector<float> noiseBlock() {
-    return hvtest::Noise(1).block(blockSize);
-}
+// ------------------------------------------------------------------ peers
 
-effectEngine readyEngine(float cutoff) {
-    return hvtest::readyEngine(sampleRate, cutoff);
-}
+class EnginePeer final : public BenchPeer {
+public:
+    explicit EnginePeer(float cutoffHz) : engine_(hvtest::readyEngine(sampleRate, cutoffHz)) {}
+    void setTarget(float cutoffHz) override { engineSetParameter(&engine_, engineParamCutoff, cutoffHz); }
+    void process(const float* x, float* y, int n) override { engineProcess(&engine_, &x, &y, n); }
+    bool gliding() const override { return engine_.lpCoeffs.smoothed_cutoff != engine_.lpCoeffs.cutoff; }
 
-void settled(benchmark::State& state) {
-    effectEngine engine = readyEngine(1000.0f);
-    const std::vector<float> in = noiseBlock();
-    std::vector<float> out(blockSize);
-    const float* x = in.data();
-    float* y = out.data();
-    for (auto _ : state) {
-        engineProcess(&engine, &x, &y, blockSize);
-        benchmark::DoNotOptimize(y[blockSize - 1]);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * blockSize);
-}
+private:
+    effectEngine engine_;
+};
 
-void gliding(benchmark::State& state) {
-    effectEngine engine = readyEngine(1000.0f);
-    const std::vector<float> in = noiseBlock();
-    std::vector<float> out(blockSize);
-    const float* x = in.data();
-    float* y = out.data();
-    // A glide between these lasts about 1500 samples: it never settles.
-    const float targets[2] = {700.0f, 2000.0f};
-    unsigned block = 0;
-    for (auto _ : state) {
-        engineSetParameter(&engine, engineParamCutoff, targets[block++ & 1u]);
-        engineProcess(&engine, &x, &y, blockSize);
-        benchmark::DoNotOptimize(y[blockSize - 1]);
-        benchmark::ClobberMemory();
-    }
-    if (engine.lpCoeffs.smoothed_cutoff == engine.lpCoeffs.cutoff) state.SkipWithError("the glide settled");
-    state.SetItemsProcessed(state.iterations() * blockSize);
-}
-
-// The filter's output equation alone over a block, written as the engine's
-// settled loop is: the records copied to locals so they stay in registers.
+// The filter's output equation alone over a block, the records copied to
+// locals so they stay in registers.
 __attribute__((noinline)) void outputEquation(const hv_lp1_coeffs* coeffsIn, hv_lp1_state* stateInOut,
                                               const float* x, float* y, int n) {
     const hv_lp1_coeffs coeffs = *coeffsIn;
@@ -81,100 +68,260 @@ __attribute__((noinline)) void outputEquation(const hv_lp1_coeffs* coeffsIn, hv_
     *stateInOut = state;
 }
 
-void recursion(benchmark::State& state) {
-    effectEngine engine = readyEngine(1000.0f);
-    const std::vector<float> in = noiseBlock();
-    std::vector<float> out(blockSize);
-    for (auto _ : state) {
-        outputEquation(&engine.lpCoeffs, &engine.lpState, in.data(), out.data(), blockSize);
-        benchmark::DoNotOptimize(out[blockSize - 1]);
-        benchmark::ClobberMemory();
+// Fixed coefficients: a target is ignored.
+class RecursionPeer final : public BenchPeer {
+public:
+    explicit RecursionPeer(float cutoffHz) : engine_(hvtest::readyEngine(sampleRate, cutoffHz)) {}
+    void setTarget(float) override {}
+    void process(const float* x, float* y, int n) override {
+        outputEquation(&engine_.lpCoeffs, &engine_.lpState, x, y, n);
     }
-    state.SetItemsProcessed(state.iterations() * blockSize);
-}
+    bool gliding() const override { return false; }
 
-// A typical one-pole lowpass with a smoothed cutoff (topology-preserving
-// form), recomputing its gain with std::tan and a division per sample while
-// the cutoff moves.
-struct ConventionalLowpass {
-    float cutoff = 1000.0f;
-    float target = 1000.0f;
-    float smoothing = std::exp(-1.0f / (0.005f * sampleRate));
-    float gain = 0.0f;
-    float memory = 0.0f;
+private:
+    effectEngine engine_;
+};
 
-    void updateGain() {
-        const float g = std::tan(3.14159265f * cutoff / sampleRate);
-        gain = g / (1.0f + g);
-    }
-    void process(const float* x, float* y, int n) {
+// The one-pole of the textbooks, with the same 5 ms smoother and 0.1 % snap.
+class TextbookPeer final : public BenchPeer {
+public:
+    explicit TextbookPeer(float cutoffHz) : cutoff_(cutoffHz), target_(cutoffHz) { updateGain(); }
+    void setTarget(float cutoffHz) override { target_ = cutoffHz; }
+    void process(const float* x, float* y, int n) override {
+        // Locals, so that the output's stores cannot alias the recursion.
+        float cutoff = cutoff_, gain = gain_, memory = memory_;
+        const float target = target_;
         for (int i = 0; i < n; ++i) {
             if (cutoff != target) {
-                cutoff = target + (cutoff - target) * smoothing;
+                cutoff = target + (cutoff - target) * smoothing_;
                 if (std::fabs(cutoff - target) <= 0.001f * target) cutoff = target;
-                updateGain();
+                gain = gainFor(cutoff);
+            }
+            memory += gain * (x[i] - memory);
+            y[i] = memory;
+        }
+        cutoff_ = cutoff, gain_ = gain, memory_ = memory;
+    }
+    bool gliding() const override { return cutoff_ != target_; }
+
+private:
+    void updateGain() { gain_ = gainFor(cutoff_); }
+    static float gainFor(float cutoff) { return 1.0f - std::exp(-twoPi * cutoff / sampleRate); }
+    float cutoff_, target_;
+    const float smoothing_ = std::exp(-1.0f / (0.005f * sampleRate));
+    float gain_ = 0.0f, memory_ = 0.0f;
+};
+
+// A topology-preserving one-pole as commonly written: std::tan and a division
+// on every sample the cutoff moves.
+class ConventionalPeer final : public BenchPeer {
+public:
+    explicit ConventionalPeer(float cutoffHz) : cutoff_(cutoffHz), target_(cutoffHz) { updateGain(); }
+    void setTarget(float cutoffHz) override { target_ = cutoffHz; }
+    void process(const float* x, float* y, int n) override {
+        float cutoff = cutoff_, gain = gain_, memory = memory_;
+        const float target = target_;
+        for (int i = 0; i < n; ++i) {
+            if (cutoff != target) {
+                cutoff = target + (cutoff - target) * smoothing_;
+                if (std::fabs(cutoff - target) <= 0.001f * target) cutoff = target;
+                gain = gainFor(cutoff);
             }
             const float v = (x[i] - memory) * gain;
             const float out = v + memory;
             memory = out + v;
             y[i] = out;
         }
+        cutoff_ = cutoff, gain_ = gain, memory_ = memory;
     }
+    bool gliding() const override { return cutoff_ != target_; }
+
+private:
+    void updateGain() { gain_ = gainFor(cutoff_); }
+    static float gainFor(float cutoff) {
+        const float g = std::tan(3.14159265f * cutoff / sampleRate);
+        return g / (1.0f + g);
+    }
+    float cutoff_, target_;
+    const float smoothing_ = std::exp(-1.0f / (0.005f * sampleRate));
+    float gain_ = 0.0f, memory_ = 0.0f;
 };
 
-void conventional(benchmark::State& state) {
-    ConventionalLowpass lp;
-    lp.updateGain();
-    const std::vector<float> in = noiseBlock();
-    std::vector<float> out(blockSize);
+using PeerMaker = std::function<std::unique_ptr<BenchPeer>(float)>;
+
+const std::vector<std::pair<std::string, PeerMaker>>& peers() {
+    static const std::vector<std::pair<std::string, PeerMaker>> list = [] {
+        std::vector<std::pair<std::string, PeerMaker>> l = {
+            {"engine", [](float c) { return std::unique_ptr<BenchPeer>(new EnginePeer(c)); }},
+            {"recursion", [](float c) { return std::unique_ptr<BenchPeer>(new RecursionPeer(c)); }},
+            {"textbook", [](float c) { return std::unique_ptr<BenchPeer>(new TextbookPeer(c)); }},
+            {"conventional", [](float c) { return std::unique_ptr<BenchPeer>(new ConventionalPeer(c)); }},
+        };
+        if (makeJucePeer(sampleRate, 1000.0f)) l.push_back({"juce", [](float c) { return makeJucePeer(sampleRate, c); }});
+        return l;
+    }();
+    return list;
+}
+
+// ------------------------------------------------------- same filter check
+
+// Gain in dB of a settled peer for a sine at its cutoff, from the RMS over
+// whole periods after the transient has died away.
+double gainAtCutoffDb(const PeerMaker& make, float cutoffHz) {
+    std::unique_ptr<BenchPeer> peer = make(cutoffHz);
+    const int n = 96000, tail = 48000;
+    std::vector<float> x((size_t)n), y((size_t)n);
+    for (int i = 0; i < n; ++i) x[(size_t)i] = (float)std::sin(2.0 * M_PI * cutoffHz * i / sampleRate);
+    for (int at = 0; at < n; at += 240) peer->process(x.data() + at, y.data() + at, 240);
+    double in = 0.0, out = 0.0;
+    for (int i = n - tail; i < n; ++i) {
+        in += (double)x[(size_t)i] * x[(size_t)i];
+        out += (double)y[(size_t)i] * y[(size_t)i];
+    }
+    return 10.0 * std::log10(out / in);
+}
+
+// The bare recursion must be the engine's own settled arithmetic: the same
+// output bits from the same records.
+bool recursionMatchesEngine() {
+    effectEngine engine = hvtest::readyEngine(sampleRate, 1000.0f);
+    const effectEngine fixed = engine;
+    const std::vector<float> in = hvtest::Noise(1).block(512);
+    std::vector<float> a(512), b(512);
+    const float* x = in.data();
+    float* y = a.data();
+    engineProcess(&engine, &x, &y, 512);
+    hv_lp1_state s = fixed.lpState;
+    outputEquation(&fixed.lpCoeffs, &s, in.data(), b.data(), 512);
+    return std::memcmp(a.data(), b.data(), sizeof(float) * 512) == 0;
+}
+
+bool everyPeerIsTheSameFilter() {
+    bool same = recursionMatchesEngine();
+    if (!same) std::printf("the bare recursion does not reproduce the engine's output\n");
+    std::printf("gain at the cutoff, dB (settled, 48 kHz):\n");
+    for (const auto& [name, make] : peers()) {
+        std::printf("  %-13s", name.c_str());
+        for (float cutoff : {1000.0f, 5000.0f}) {
+            const double db = gainAtCutoffDb(make, cutoff);
+            std::printf("  %5.0f Hz %7.3f", (double)cutoff, db);
+            // The textbook one-pole's -3 dB point drifts above a few kHz.
+            if (cutoff == 1000.0f && std::fabs(db + 3.0103) > 0.1) same = false;
+        }
+        std::printf("\n");
+    }
+    return same;
+}
+
+// -------------------------------------------------------------- workloads
+
+struct Workload {
+    const char* name;
+    int blockSize;
+    bool glide;
+};
+
+const Workload workloads[] = {{"settled", 240, false}, {"glide240", 240, true}, {"glide512", 512, true}};
+
+void runWorkload(benchmark::State& state, const Workload& w, const PeerMaker& make) {
+    std::unique_ptr<BenchPeer> peer = make(1000.0f);
+    // Noise input: a silent input would let the memory decay into subnormals.
+    const std::vector<float> in = hvtest::Noise(1).block((size_t)w.blockSize);
+    std::vector<float> out((size_t)w.blockSize);
+    // A glide between these lasts about 1500 samples: it never settles.
     const float targets[2] = {700.0f, 2000.0f};
     unsigned block = 0;
     for (auto _ : state) {
-        lp.target = targets[block++ & 1u];
-        lp.process(in.data(), out.data(), blockSize);
+        if (w.glide) peer->setTarget(targets[block++ & 1u]);
+        peer->process(in.data(), out.data(), w.blockSize);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    if (lp.cutoff == lp.target) state.SkipWithError("the glide settled");
-    state.SetItemsProcessed(state.iterations() * blockSize);
+    if (w.glide && !peer->gliding() && dynamic_cast<RecursionPeer*>(peer.get()) == nullptr) {
+        state.SkipWithError("the glide settled");
+    }
+    state.SetItemsProcessed(state.iterations() * w.blockSize);
 }
 
-BENCHMARK(settled);
-BENCHMARK(gliding);
-BENCHMARK(recursion);
-BENCHMARK(conventional);
+// A chain of dependent integer adds; the empty asm keeps each add.
+void addChain(benchmark::State& state) {
+    uint64_t v = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1024; ++i) {
+            v += 1;
+            __asm__ volatile("" : "+r"(v));
+            v += 1;
+            __asm__ volatile("" : "+r"(v));
+            v += 1;
+            __asm__ volatile("" : "+r"(v));
+            v += 1;
+            __asm__ volatile("" : "+r"(v));
+        }
+    }
+    benchmark::DoNotOptimize(v);
+    state.SetItemsProcessed(state.iterations() * 4096);
+}
 
-// The console output, plus ns per sample of every benchmark kept for the
-// ratios: the median of the repetitions.
-class RatioReporter : public benchmark::ConsoleReporter {
+double minimum(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
+// ns per item (sample, or add) of every benchmark, by aggregate (min, median).
+class FigureReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> nsPerSample;
+    std::map<std::string, double> itemsPerIteration;
+    std::map<std::string, std::map<std::string, double>> nsPerItem;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (!median && !single) continue;
-            const double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            nsPerSample[run.run_name.function_name] = ns / blockSize;
+            std::string aggregate = run.run_type == Run::RT_Aggregate ? run.aggregate_name : "";
+            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) aggregate = "single";
+            if (aggregate != "min" && aggregate != "median" && aggregate != "single") continue;
+            const std::string name = run.run_name.function_name;
+            if (!itemsPerIteration.count(name)) continue;
+            const double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit) /
+                              itemsPerIteration[name];
+            if (aggregate == "single") {
+                nsPerItem[name]["min"] = nsPerItem[name]["median"] = ns;
+            } else {
+                nsPerItem[name][aggregate] = ns;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
-// The block and the records must be the same bits as the processor sees:
-// check once that the bare recursion reproduces the settled engine's output.
-bool recursionMatchesEngine() {
-    effectEngine engine = readyEngine(1000.0f);
-    const effectEngine fixed = engine;
-    const std::vector<float> in = noiseBlock();
-    std::vector<float> a(blockSize), b(blockSize);
-    const float* x = in.data();
-    float* y = a.data();
-    engineProcess(&engine, &x, &y, blockSize);
-    hv_lp1_state s = fixed.lpState;
-    outputEquation(&fixed.lpCoeffs, &s, in.data(), b.data(), blockSize);
-    return std::memcmp(a.data(), b.data(), sizeof(float) * blockSize) == 0;
+void printFigures(FigureReporter& r) {
+    auto& t = r.nsPerItem;
+    if (!t.count("cycle")) return;
+    std::printf("\nper sample, min / median (48 kHz; one cycle = %.4f / %.4f ns, from the add chain)\n",
+                t["cycle"]["min"], t["cycle"]["median"]);
+    std::printf("  %-24s %8s %8s %8s %8s\n", "", "ns min", "ns med", "cyc min", "cyc med");
+    for (const Workload& w : workloads) {
+        for (const auto& peer : peers()) {
+            const std::string name = std::string(w.name) + "/" + peer.first;
+            if (!t.count(name)) continue;
+            std::printf("  %-24s %8.3f %8.3f %8.2f %8.2f\n", name.c_str(), t[name]["min"], t[name]["median"],
+                        t[name]["min"] / t["cycle"]["min"], t[name]["median"] / t["cycle"]["median"]);
+        }
+    }
+    auto ratio = [&](const std::string& a, const std::string& b, const char* goal) {
+        if (!t.count(a) || !t.count(b)) return;
+        std::printf("  %-44s %6.2f %6.2f   %s\n", (a + " / " + b).c_str(), t[a]["min"] / t[b]["min"],
+                    t[a]["median"] / t[b]["median"], goal);
+    };
+    std::printf("ratios (min, median):\n");
+    ratio("settled/engine", "settled/recursion", "goal <= 1.05");
+    ratio("glide240/engine", "settled/engine", "goal <= 1.5");
+    ratio("glide512/engine", "settled/engine", "goal <= 1.5");
+    for (const char* peer : {"juce", "textbook", "conventional"}) {
+        for (const Workload& w : workloads) {
+            const char* goal = !w.glide ? "" : std::strcmp(peer, "juce") == 0 ? "goal <= 0.625"
+                                               : std::strcmp(peer, "textbook") == 0 ? "goal <= 1"
+                                                                                      : "";
+            ratio(std::string(w.name) + "/engine", std::string(w.name) + "/" + peer, goal);
+        }
+    }
 }
 
 }  // namespace
@@ -184,40 +331,38 @@ int main(int argc, char** argv) {
     // As the processor runs: flush-to-zero and denormals-are-zero.
     _mm_setcsr(_mm_getcsr() | 0x8040u);
 #endif
-    if (!recursionMatchesEngine()) {
-        std::fprintf(stderr, "the bare recursion does not reproduce the engine's output\n");
+    if (!everyPeerIsTheSameFilter()) {
+        std::fprintf(stderr, "the peers are not the same filter: no figures\n");
         return 1;
     }
-    // Five repetitions by default, reported as median, mean and spread.
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
-    if (argc == 1) {
-        args.push_back(repetitions);
-        args.push_back(aggregatesOnly);
+    for (const Workload& w : workloads) {
+        for (const auto& [peer, make] : peers()) {
+            if (peer == "recursion" && w.glide) continue;
+            benchmark::RegisterBenchmark((std::string(w.name) + "/" + peer).c_str(),
+                                         [&w, make = make](benchmark::State& s) { runWorkload(s, w, make); })
+                ->ComputeStatistics("min", minimum);
+        }
     }
+    benchmark::RegisterBenchmark("cycle", addChain)->ComputeStatistics("min", minimum);
+    FigureReporter reporter;
+    reporter.itemsPerIteration["cycle"] = 4096;
+    for (const Workload& w : workloads) {
+        for (const auto& peer : peers()) reporter.itemsPerIteration[std::string(w.name) + "/" + peer.first] = w.blockSize;
+    }
+
+    // Defaults: nine repetitions interleaved at random, aggregates only.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=9";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+    char minTime[] = "--benchmark_min_time=0.1";
+    args.insert(args.begin() + 1, {repetitions, interleave, aggregatesOnly, minTime});
     argc = (int)args.size();
     argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-
-    auto& t = reporter.nsPerSample;
-    std::printf("\nns per sample, median (512-sample blocks, %.0f Hz):\n", (double)sampleRate);
-    for (const char* name : {"settled", "gliding", "recursion", "conventional"}) {
-        if (t.count(name)) std::printf("  %-13s %7.3f\n", name, t[name]);
-    }
-    auto ratio = [&](const char* label, const char* a, const char* b, double goal, bool atMost) {
-        if (!t.count(a) || !t.count(b)) return;
-        const double r = t[a] / t[b];
-        const bool met = atMost ? r <= goal : r >= goal;
-        std::printf("  %-32s %6.2f  (goal %s %.2f: %s)\n", label, r, atMost ? "<=" : ">=", goal, met ? "met" : "missed");
-    };
-    std::printf("ratios:\n");
-    ratio("settled / recursion (a/c)", "settled", "recursion", 1.15, true);
-    ratio("gliding / settled (b/a)", "gliding", "settled", 3.0, true);
-    ratio("conventional / gliding (d/b)", "conventional", "gliding", 3.0, false);
+    printFigures(reporter);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "hv_lanes4_neon.h"
 #else
 #include <emmintrin.h>
+#include <stdbool.h>
 #include <stdint.h>
 
 typedef __m128 hv_f4;   // four floats
@@ -77,6 +78,11 @@ static inline hv_f4 hv_f4_below_or(hv_f4 x, hv_f4 cap) {
     return _mm_min_ps(x, cap);
 }
 
+// Per lane all ones where a <= b, else zero; false when a NaN is involved.
+static inline hv_u4 hv_f4_le(hv_f4 a, hv_f4 b) {
+    return _mm_castps_si128(_mm_cmple_ps(a, b));
+}
+
 // ---------------------------------------------------------- bit operations
 
 static inline hv_f4 hv_f4_and(hv_f4 a, hv_f4 b) {
@@ -105,6 +111,11 @@ static inline hv_u4 hv_u4_andnot(hv_u4 a, hv_u4 b) {
     return _mm_andnot_si128(a, b);
 }
 
+// True when every lane of a mask is all ones.
+static inline bool hv_u4_all_set(hv_u4 mask) {
+    return _mm_movemask_epi8(mask) == 0xFFFF;
+}
+
 // ------------------------------------------------------ integer arithmetic
 
 static inline hv_u4 hv_u4_add(hv_u4 a, hv_u4 b) {
@@ -127,5 +138,22 @@ static inline hv_u4 hv_u4_shr(hv_u4 n, int count) {
 
 static inline hv_u4 hv_u4_sar(hv_u4 n, int count) {
     return _mm_srai_epi32(n, count);
+}
+
+// ------------------------------------------------------------- lane moves
+
+// [a0, b0, a1, b1]
+static inline hv_f4 hv_f4_interleave_low(hv_f4 a, hv_f4 b) {
+    return _mm_unpacklo_ps(a, b);
+}
+
+// [a0, a1, b0, b1]
+static inline hv_f4 hv_f4_low_halves(hv_f4 a, hv_f4 b) {
+    return _mm_movelh_ps(a, b);
+}
+
+// [a2, a3, b2, b3]
+static inline hv_f4 hv_f4_high_halves(hv_f4 a, hv_f4 b) {
+    return _mm_movehl_ps(b, a);
 }
 #endif

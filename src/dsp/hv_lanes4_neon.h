@@ -6,6 +6,7 @@
 #pragma once
 
 #include <arm_neon.h>
+#include <stdbool.h>
 #include <stdint.h>
 
 typedef float32x4_t hv_f4;  // four floats
@@ -65,6 +66,11 @@ static inline hv_f4 hv_f4_below_or(hv_f4 x, hv_f4 cap) {
     return vbslq_f32(vcltq_f32(x, cap), x, cap);
 }
 
+// Per lane all ones where a <= b, else zero; false when a NaN is involved.
+static inline hv_u4 hv_f4_le(hv_f4 a, hv_f4 b) {
+    return vcleq_f32(a, b);
+}
+
 // ---------------------------------------------------------- bit operations
 
 static inline hv_f4 hv_f4_and(hv_f4 a, hv_f4 b) {
@@ -93,6 +99,11 @@ static inline hv_u4 hv_u4_andnot(hv_u4 a, hv_u4 b) {
     return vbicq_u32(b, a);
 }
 
+// True when every lane of a mask is all ones.
+static inline bool hv_u4_all_set(hv_u4 mask) {
+    return vminvq_u32(mask) == 0xFFFFFFFFu;
+}
+
 // ------------------------------------------------------ integer arithmetic
 
 static inline hv_u4 hv_u4_add(hv_u4 a, hv_u4 b) {
@@ -117,4 +128,21 @@ static inline hv_u4 hv_u4_shr(hv_u4 n, int count) {
 
 static inline hv_u4 hv_u4_sar(hv_u4 n, int count) {
     return vreinterpretq_u32_s32(vshlq_s32(vreinterpretq_s32_u32(n), vdupq_n_s32(-count)));
+}
+
+// ------------------------------------------------------------- lane moves
+
+// [a0, b0, a1, b1]
+static inline hv_f4 hv_f4_interleave_low(hv_f4 a, hv_f4 b) {
+    return vzip1q_f32(a, b);
+}
+
+// [a0, a1, b0, b1]
+static inline hv_f4 hv_f4_low_halves(hv_f4 a, hv_f4 b) {
+    return vcombine_f32(vget_low_f32(a), vget_low_f32(b));
+}
+
+// [a2, a3, b2, b3]
+static inline hv_f4 hv_f4_high_halves(hv_f4 a, hv_f4 b) {
+    return vcombine_f32(vget_high_f32(a), vget_high_f32(b));
 }

@@ -9,7 +9,6 @@
 #include <stdbool.h>
 
 #include "hv_math.h"
-#include "hv_math4.h"
 
 typedef struct hv_lp1_coeffs {
     float smoothing_coeff;        // share of the distance that remains after one step
@@ -38,6 +37,10 @@ void hv_lp1_set_sample_rate(hv_lp1_coeffs* coeffs, float sample_rate);
 void hv_lp1_reset_coeffs(hv_lp1_coeffs* coeffs);
 void hv_lp1_reset_state(hv_lp1_state* state);
 void hv_lp1_set_cutoff(hv_lp1_coeffs* coeffs, float cutoff);
+// Audio thread: filters n samples, x into y (which may be x), exactly as if
+// hv_lp1_do_update_coeffs(coeffs, false) and hv_lp1_process1 ran for each
+// sample in turn: the same output bits and the same records afterwards.
+void hv_lp1_process_block(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n);
 // Defined inline below (hot path): hv_lp1_do_update_coeffs, hv_lp1_process1.
 
 // The prewarping target, always formed from the target cutoff: with the
@@ -93,34 +96,6 @@ static inline void hv_lp1_do_update_coeffs(hv_lp1_coeffs* coeffs, bool force) {
     const float k = hv_rcpf((fc * t) + fp) * fc;
     coeffs->input_coeff = k * fp;
     coeffs->feedback_coeff = k * t;
-}
-
-// Audio thread, during a glide: the derived fields for four pairs of
-// smoothed values (fc[k], fp[k]) at once, lane for lane the bits that
-// hv_lp1_do_update_coeffs computes for that pair. They are functions of the
-// pair alone (and of pi_over_fs), which is why a sample where only one value
-// moved, or none, gets the same bits as the incremental update keeps.
-typedef struct hv_lp1_derived4 {
-    float tan_prewarp[4];
-    float input_coeff[4];
-    float feedback_coeff[4];
-    float rcp_cutoff[4];
-} hv_lp1_derived4;
-
-static inline void hv_lp1_derive4(const hv_lp1_coeffs* coeffs, const float* fc4, const float* fp4,
-                                  hv_lp1_derived4* out) {
-    const hv_f4 angle_cap = hv_f4_set(0x1.9151d2p+0f);  // 1.5676547 = 0.499 pi
-    const hv_f4 fc = hv_f4_load(fc4);
-    const hv_f4 fp = hv_f4_load(fp4);
-    const hv_f4 angle = hv_f4_mul(hv_f4_set(coeffs->pi_over_fs), fp);
-    // angle < angle_cap ? angle : angle_cap, lane by lane: a NaN angle takes
-    // the cap, as in the scalar update.
-    const hv_f4 t = hv_tanf4(hv_f4_below_or(angle, angle_cap));
-    const hv_f4 k = hv_f4_mul(hv_rcpf4(hv_f4_add(hv_f4_mul(fc, t), fp)), fc);
-    hv_f4_store(out->tan_prewarp, t);
-    hv_f4_store(out->input_coeff, hv_f4_mul(k, fp));
-    hv_f4_store(out->feedback_coeff, hv_f4_mul(k, t));
-    hv_f4_store(out->rcp_cutoff, hv_rcpf4(fc));
 }
 
 // Audio thread: filters one sample. X is the integrator's input, fc * (x - y);

@@ -54,7 +54,9 @@ static inline hv_f4 hv_floorf4(hv_f4 x) {
     return hv_float4(hv_select4(below, hv_bits4(t_minus_one), hv_bits4(t)));
 }
 
-static inline hv_f4 hv_sin2pif4(hv_f4 x) {
+// The sine once the position within the turn is known: f = x - floor(x),
+// 0 <= f < 1.
+static inline hv_f4 hv_sin2pif4_of_turn(hv_f4 f) {
     const hv_f4 half_pi = hv_f4_set(0x1.921fb6p+0f);      // 1.5707964
     const hv_f4 quadratic = hv_f4_set(-0x1.d619c8p-5f);   // -0.05738534
     const hv_f4 cubic = hv_f4_set(0x1.c5971ep-4f);        // 0.11073982
@@ -62,7 +64,6 @@ static inline hv_f4 hv_sin2pif4(hv_f4 x) {
     const hv_f4 magnitude = hv_float4(hv_u4_set(0x7FFFFFFFu));
     const hv_f4 sign = hv_float4(hv_u4_set(0x80000000u));
 
-    const hv_f4 f = hv_f4_sub(x, hv_floorf4(x));              // 0 <= f < 1
     const hv_f4 u = hv_f4_sub(hv_f4_add(f, f), one);          // negative in the positive half turn
     const hv_f4 a = hv_f4_and(u, magnitude);
     const hv_f4 v = hv_f4_and(hv_f4_sub(hv_f4_add(a, a), one), magnitude);
@@ -70,6 +71,10 @@ static inline hv_f4 hv_sin2pif4(hv_f4 x) {
     const hv_f4 p = hv_f4_add(hv_f4_mul(hv_f4_sub(quadratic, hv_f4_mul(cubic, y)), hv_f4_mul(y, y)), y);
     // Sign of u set: +p; clear: -p.
     return hv_f4_xor(p, hv_f4_andnot(u, sign));
+}
+
+static inline hv_f4 hv_sin2pif4(hv_f4 x) {
+    return hv_sin2pif4_of_turn(hv_f4_sub(x, hv_floorf4(x)));  // 0 <= f < 1
 }
 
 static inline hv_f4 hv_cos2pif4(hv_f4 x) {
@@ -81,5 +86,18 @@ static inline hv_f4 hv_tanf4(hv_f4 x) {
     const hv_f4 m = hv_f4_mul(x, inv_two_pi);
     const hv_f4 s = hv_sin2pif4(m);
     const hv_f4 c = hv_cos2pif4(m);
+    return hv_f4_mul(s, hv_rcpf4(c));
+}
+
+// hv_tanf4 for angles whose turns x * 0.15915494 and x * 0.15915494 + 0.25
+// both lie in [+0, 1) with the sign bit clear: there the floor is +0 and
+// x - (+0) is x, so the position within the turn is the argument itself and
+// the floor can be left out with the same bits. The lowpass's capped,
+// non-negative prewarping angles (at most 1.5676547) are such angles.
+static inline hv_f4 hv_tanf4_first_turn(hv_f4 x) {
+    const hv_f4 inv_two_pi = hv_f4_set(0x1.45f306p-3f);   // 0.15915494
+    const hv_f4 m = hv_f4_mul(x, inv_two_pi);
+    const hv_f4 s = hv_sin2pif4_of_turn(m);
+    const hv_f4 c = hv_sin2pif4_of_turn(hv_f4_add(m, hv_f4_set(0.25f)));
     return hv_f4_mul(s, hv_rcpf4(c));
 }

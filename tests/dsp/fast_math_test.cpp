@@ -202,3 +202,21 @@ TEST(FastMathFourLanes, CapSelectsLikeTheScalarComparison) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without the floor, the tangent of angles from +0 up to the lowpass's cap
+// still gives each lane the scalar routine's bits.
+TEST(FastMathFourLanes, FirstTurnTangentEqualsTheScalarRoutine) {
+    const float cap = 0x1.9151d2p+0f;
+    hvtest::Noise noise(77);
+    for (int i = 0; i < 200000; ++i) {
+        float x[4], t[4];
+        for (int k = 0; k < 4; ++k) x[k] = cap * (float)(noise.nextBits() >> 8) * (1.0f / 16777216.0f);
+        if (i == 0) x[0] = 0.0f, x[1] = cap, x[2] = 0x1p-149f, x[3] = 1e-30f;
+        hv_f4_store(t, hv_tanf4_first_turn(hv_f4_load(x)));
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(hv_bits(t[k]), hv_bits(hv_tanf(x[k]))) << std::hexfloat << x[k];
+    }
+}
+
+}  // namespace

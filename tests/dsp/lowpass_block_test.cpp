@@ -1,0 +1,157 @@
+// The lowpass's block operation against its per-sample operations: random
+// glides, snaps, redirections and block sizes, in place and not, must give
+// the same output bits and leave the same records, also for records outside
+// the range the callers hand over.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "hv_lp1.h"
+#include "signal_helpers.h"
+
+namespace {
+
+using hvtest::Noise;
+
+struct Filter {
+    hv_lp1_coeffs coeffs;
+    hv_lp1_state state;
+};
+
+Filter readyFilter(float sampleRate, float cutoff) {
+    Filter f;
+    hv_lp1_init(&f.coeffs);
+    hv_lp1_set_cutoff(&f.coeffs, cutoff);
+    hv_lp1_set_sample_rate(&f.coeffs, sampleRate);
+    hv_lp1_reset_coeffs(&f.coeffs);
+    hv_lp1_reset_state(&f.state);
+    return f;
+}
+
+// The reference: the operations sample by sample, in their calling order.
+void perSample(Filter& f, const float* x, float* y, int n) {
+    for (int i = 0; i < n; ++i) {
+        hv_lp1_do_update_coeffs(&f.coeffs, false);
+        y[i] = hv_lp1_process1(&f.coeffs, &f.state, x[i]);
+    }
+}
+
+// The same bits, or both NaN: which NaN an operation returns depends on the
+// order of its operands, which a compiler may swap in any multiplication or
+// addition.
+bool sameValue(float a, float b) {
+    return hv_bits(a) == hv_bits(b) || (std::isnan(a) && std::isnan(b));
+}
+
+// Records are rows of floats.
+template <typename Record>
+bool sameRecord(const Record& a, const Record& b) {
+    static_assert(sizeof(Record) % sizeof(float) == 0, "a record of floats");
+    float fa[sizeof(Record) / sizeof(float)], fb[sizeof(Record) / sizeof(float)];
+    std::memcpy(fa, &a, sizeof a);
+    std::memcpy(fb, &b, sizeof b);
+    for (size_t i = 0; i < sizeof fa / sizeof fa[0]; ++i) {
+        if (!sameValue(fa[i], fb[i])) return false;
+    }
+    return true;
+}
+
+// Both filters run the block; output bits and records must agree.
+::testing::AssertionResult sameBlock(Filter& block, Filter& reference, const std::vector<float>& in,
+                                     bool inPlace) {
+    const int n = (int)in.size();
+    std::vector<float> expected(in.size()), out(in.size());
+    perSample(reference, in.data(), expected.data(), n);
+    if (inPlace) {
+        out = in;
+        hv_lp1_process_block(&block.coeffs, &block.state, out.data(), out.data(), n);
+    } else {
+        hv_lp1_process_block(&block.coeffs, &block.state, in.data(), out.data(), n);
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!sameValue(out[(size_t)i], expected[(size_t)i])) {
+            return ::testing::AssertionFailure() << "sample " << i << " of " << n << ": " << std::hexfloat
+                                                 << out[(size_t)i] << " instead of " << expected[(size_t)i];
+        }
+    }
+    if (!sameRecord(block.coeffs, reference.coeffs)) {
+        return ::testing::AssertionFailure() << "coefficient records differ after " << n << " samples";
+    }
+    if (!sameRecord(block.state, reference.state)) {
+        return ::testing::AssertionFailure() << "state records differ after " << n << " samples";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A random session: new targets anywhere in the range, targets within the
+// snapping distance (the glide ends on its first step), the target in force
+// again, the smoothed value itself as target, redirections mid-glide, and
+// blocks from 1 to 300 samples, short ones often, so that glides end at
+// every position in a group of four and blocks end inside groups.
+TEST(LowpassBlock, RandomGlidesEqualTheOperationsSampleBySample) {
+    for (float rate : {48000.0f, 44100.0f, 96000.0f, 32000.0f, 8000.0f}) {
+        SCOPED_TRACE(rate);
+        Noise random((uint32_t)rate);
+        Noise signal(7);
+        Filter block = readyFilter(rate, 1000.0f);
+        Filter reference = block;
+        for (int event = 0; event < 1500; ++event) {
+            const uint32_t choice = random.nextBits() >> 24;
+            float target = block.coeffs.cutoff;
+            if (choice < 100) {
+                target = 20.0f * std::pow(1000.0f, (random.next() + 1.0f) * 0.5f);  // 20 Hz .. 20 kHz
+            } else if (choice < 140) {
+                target = block.coeffs.smoothed_cutoff * (1.0f + 0.0009f * random.next());  // snaps at once
+            } else if (choice < 160) {
+                target = block.coeffs.smoothed_cutoff;
+            } else if (choice < 170) {
+                target = 20.1f;  // prewarping target not bit-equal to the cutoff
+            }
+            hv_lp1_set_cutoff(&block.coeffs, target);
+            hv_lp1_set_cutoff(&reference.coeffs, target);
+            const uint32_t size = random.nextBits() >> 16;
+            const int n = 1 + (int)((size & 0x100u) ? size % 300u : size % 9u);
+            ASSERT_TRUE(sameBlock(block, reference, signal.block((size_t)n), (size & 1u) != 0))
+                << "event " << event << ", target " << target;
+        }
+    }
+}
+
+// Records the callers never hand over (targets or smoothed values that are
+// not positive or not finite, a pole outside [0, 1]) still get exactly the
+// per-sample operations' bits.
+struct OddRecordCase {
+    const char* name;
+    void (*spoil)(hv_lp1_coeffs*);
+};
+
+const OddRecordCase oddRecordCases[] = {
+    {"NegativeTarget", [](hv_lp1_coeffs* c) { c->cutoff = -300.0f; }},
+    {"ZeroTarget", [](hv_lp1_coeffs* c) { c->cutoff = 0.0f; }},
+    {"NegativeZeroTarget", [](hv_lp1_coeffs* c) { c->cutoff = -0.0f; }},
+    {"NanTarget", [](hv_lp1_coeffs* c) { c->cutoff = NAN; }},
+    {"InfiniteTarget", [](hv_lp1_coeffs* c) { c->cutoff = INFINITY; }},
+    {"HugeTarget", [](hv_lp1_coeffs* c) { c->cutoff = 3e38f; }},
+    {"TinyTarget", [](hv_lp1_coeffs* c) { c->cutoff = 1e-40f; }},
+    {"NegativeSmoothedValue", [](hv_lp1_coeffs* c) { c->smoothed_prewarp_freq = -50.0f; }},
+    {"PoleAboveOne", [](hv_lp1_coeffs* c) { c->smoothing_coeff = 1.5f; c->cutoff = 3000.0f; }},
+    {"NanPole", [](hv_lp1_coeffs* c) { c->smoothing_coeff = NAN; c->cutoff = 3000.0f; }},
+    {"NegativeRate", [](hv_lp1_coeffs* c) { c->pi_over_fs = -c->pi_over_fs; c->cutoff = 3000.0f; }},
+};
+
+class LowpassBlockOddRecord : public ::testing::TestWithParam<OddRecordCase> {};
+
+TEST_P(LowpassBlockOddRecord, EqualsTheOperationsSampleBySample) {
+    Filter block = readyFilter(48000.0f, 1000.0f);
+    GetParam().spoil(&block.coeffs);
+    Filter reference = block;
+    Noise signal(8);
+    for (int n : {1, 3, 4, 5, 64, 700}) ASSERT_TRUE(sameBlock(block, reference, signal.block((size_t)n), false)) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LowpassBlockOddRecord, ::testing::ValuesIn(oddRecordCases),
+                         [](const ::testing::TestParamInfo<OddRecordCase>& info) { return info.param.name; });
+
+}  // namespace
