@@ -1,15 +1,47 @@
 #!/usr/bin/env bash
-# Runs every test of the project on this machine: installs what is missing,
-# then runs each stage in tools/test.d in order. Stops at the first failure.
+# Runs the project's tests on this machine: installs what is missing, then
+# runs the stages in tools/test.d in order and stops at the first failure.
+#
+#   bash tools/test.sh             every stage
+#   bash tools/test.sh --list      the stages, one a line
+#   bash tools/test.sh 50 fuzz     only the stages named, by number or name
+#                                  (50-windows, 75-fuzz), in their order
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
 cd "$root"
+
+stages=("$here"/test.d/*.sh)
+if [[ "${1:-}" == --list ]]; then
+  for stage in "${stages[@]}"; do basename "$stage" .sh; done
+  exit 0
+fi
+if [[ "${1:-}" == -h || "${1:-}" == --help ]]; then
+  sed -n '2,8s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+  exit 0
+fi
+
+# A stage is named by its whole name, its number or the words after the number.
+names() {
+  [[ "$2" == "$1" || "$2" == "${1%%-*}" || "$2" == "${1#*-}" ]]
+}
+selected=()
+for stage in "${stages[@]}"; do
+  name=$(basename "$stage" .sh)
+  (($# == 0)) && selected+=("$stage") && continue
+  for want; do names "$name" "$want" && selected+=("$stage") && break; done
+done
+for want; do
+  found=0
+  for stage in "${stages[@]}"; do names "$(basename "$stage" .sh)" "$want" && found=1; done
+  ((found)) || { echo "no stage '$want' (bash tools/test.sh --list shows them)"; exit 2; }
+done
+
 bash "$here/deps.sh" || { echo "installing dependencies failed"; exit 1; }
 
 passed=0
 failed=0
-for stage in "$here"/test.d/*.sh; do
+for stage in "${selected[@]}"; do
   name=$(basename "$stage" .sh)
   echo "=== $name"
   start=$SECONDS

@@ -15,6 +15,31 @@ const char16 dataVST3ControllerNameW[64] = u"" dataControllerName;
 const char16 dataProductVersionW[64] = u"" dataProductVersion;
 const char16 dataVST3SDKVersionW[64] = u"VST 3.7.12";
 
+// The 8-bit texts with their terminators against the record fields that
+// the factory copies them into.
+#define fitsField(literal, record, field) (sizeof(literal) <= sizeof(((record*)nullptr)->field))
+static_assert(fitsField(dataVendor, PFactoryInfo, vendor) && fitsField(dataVendorUrl, PFactoryInfo, url) &&
+                  fitsField(dataVendorEmail, PFactoryInfo, email),
+              "factory texts");
+static_assert(fitsField(dataProductVersion, PClassInfo2, version) &&
+                  fitsField(dataSDKVersion, PClassInfo2, sdkVersion),
+              "versions");
+static_assert(fitsField(VST3_AUDIO_EFFECT_CLASS, PClassInfo, category) &&
+                  fitsField(VST3_COMPONENT_CONTROLLER_CLASS, PClassInfo, category),
+              "category");
+static_assert(fitsField(dataProductName, PClassInfo, name) && fitsField(dataControllerName, PClassInfo, name),
+              "name");
+static_assert(fitsField(dataSubCategories, PClassInfo2, subCategories), "subCategories");
+#undef fitsField
+
+const classDescription dataClasses[] = {
+    {&dataPluginCID, VST3_AUDIO_EFFECT_CLASS, dataProductName, dataProductNameW, dataSubCategories,
+     dataPluginClassFlags},
+    {&dataControllerCID, VST3_COMPONENT_CONTROLLER_CLASS, dataControllerName, dataVST3ControllerNameW, "",
+     dataControllerClassFlags},
+};
+const int32 dataClassCount = sizeof dataClasses / sizeof dataClasses[0];
+
 // The name fields are zero after the text, so a copy handed to the host is
 // fully defined.
 const BusInfo busInfoAudioInput = {kAudio, kInput, 1, u"Input", kMain, kDefaultActive};

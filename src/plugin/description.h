@@ -29,3 +29,20 @@ extern const vst3::BusInfo busInfoAudioOutput;
 constexpr vst3::int32 dataFactoryFlags = vst3::kFactoryUnicode;
 constexpr vst3::uint32 dataPluginClassFlags = vst3::kDistributable;
 constexpr vst3::uint32 dataControllerClassFlags = 0;
+
+// One class that the factory offers. The 8-bit texts fit their class-record
+// fields with their terminators (checked where the table is defined); the
+// UTF-16 name is a whole 64-unit array.
+struct classDescription {
+    const vst3::Uid* cid;
+    const char* category;
+    const char* name;
+    const vst3::char16* nameW;
+    const char* subCategories;
+    vst3::uint32 classFlags;
+};
+
+// The classes by their index: the processor, then its controller. The factory
+// and the moduleinfo.json generator both read this table.
+extern const classDescription dataClasses[];
+extern const vst3::int32 dataClassCount;

@@ -4,6 +4,7 @@
 #include "parameters.h"
 
 #include <math.h>
+#include <stdint.h>
 
 using namespace vst3;
 
@@ -37,8 +38,8 @@ double paramAdjust(const parameterDescription* param, double plain) {
         // the conversion.
         double sum = plain >= 0.0 ? plain + 0.5 : plain - 0.5;
         if (!(sum == sum)) return 0.0;
-        if (sum >= 2147483647.0) return 2147483647.0;
-        if (sum <= -2147483648.0) return -2147483648.0;
+        if (sum >= (double)INT32_MAX) return (double)INT32_MAX;
+        if (sum <= (double)INT32_MIN) return (double)INT32_MIN;
         return (double)(int32_t)sum;
     }
     return plain;

@@ -1,7 +1,7 @@
 // Module entry and exit on Windows: the system loader calls DllMain when it
 // maps the DLL into the host (process attach) and when it unmaps it
-// (process detach). The first attach derives the module's own directory and
-// the bundle's resources directory; nested attaches only count.
+// (process detach), once each per process. The attach derives the module's
+// own directory and the bundle's resources directory.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,15 +35,16 @@ BOOL moduleAttach() {
     memcpy(bindir, path, binLength + 1);
 
     // …\Contents\x86_64-win -> …\Contents, then …\Contents\Resources
+    static const char resources[] = "\\Resources";
     cut = strrchr(path, '\\');
     if (cut) *cut = 0;
-    datadir = (char*)malloc(strlen(path) + 11);
+    datadir = (char*)malloc(strlen(path) + sizeof resources);
     if (!datadir) {
         free(bindir);
         bindir = nullptr;
         return FALSE;
     }
-    sprintf(datadir, "%s%s", path, "\\Resources");
+    sprintf(datadir, "%s%s", path, resources);
     refs++;
     return TRUE;
 }

@@ -9,17 +9,14 @@
 
 using namespace vst3;
 
-// An 8-bit text is copied with its terminator; the bytes behind it in the
-// field keep what the caller's record held.
-#define copyText(field, literal)                                               \
-    do {                                                                       \
-        static_assert(sizeof(literal) <= sizeof(field), "text too long for " #field); \
-        memcpy((field), (literal), sizeof(literal));                           \
-    } while (0)
-
 namespace {
 
-bool validClassIndex(int32 index) { return index == 0 || index == 1; }
+// An 8-bit text is copied with its terminator; the bytes behind it in the
+// field keep what the caller's record held. The description checks that
+// every text fits its field.
+void copyText(char8* field, const char* text) { memcpy(field, text, strlen(text) + 1); }
+
+bool validClassIndex(int32 index) { return index >= 0 && index < dataClassCount; }
 
 // Any thread. The four factory interfaces share the one face.
 tresult VST3_API factoryQueryInterface(IPluginFactory3* self, const TUID iid, void** obj) {
@@ -46,46 +43,33 @@ tresult VST3_API factoryGetFactoryInfo(IPluginFactory3*, PFactoryInfo* info) {
 }
 
 // Any thread.
-int32 VST3_API factoryCountClasses(IPluginFactory3*) { return 2; }
+int32 VST3_API factoryCountClasses(IPluginFactory3*) { return dataClassCount; }
 
 // The fields that PClassInfo, PClassInfo2 and PClassInfoW share.
 template <typename Record>
-void writeClassHead(int32 index, Record* info) {
-    if (index == 0) {
-        memcpy(info->cid, dataPluginCID.bytes, sizeof info->cid);
-        copyText(info->category, VST3_AUDIO_EFFECT_CLASS);
-    } else {
-        memcpy(info->cid, dataControllerCID.bytes, sizeof info->cid);
-        copyText(info->category, VST3_COMPONENT_CONTROLLER_CLASS);
-    }
+void writeClassHead(const classDescription* cls, Record* info) {
+    memcpy(info->cid, cls->cid->bytes, sizeof info->cid);
+    copyText(info->category, cls->category);
     info->cardinality = kManyInstances;
 }
 
-// Any thread. Index 0 is the processor, 1 the controller; any other index
-// leaves the record untouched.
+// Any thread. An index outside the class table leaves the record untouched.
 tresult VST3_API factoryGetClassInfo(IPluginFactory3*, int32 index, PClassInfo* info) {
     if (!validClassIndex(index)) return kInvalidArgument;
-    writeClassHead(index, info);
-    if (index == 0)
-        copyText(info->name, dataProductName);
-    else
-        copyText(info->name, dataControllerName);
+    const classDescription* cls = &dataClasses[index];
+    writeClassHead(cls, info);
+    copyText(info->name, cls->name);
     return kResultOk;
 }
 
 // Any thread.
 tresult VST3_API factoryGetClassInfo2(IPluginFactory3*, int32 index, PClassInfo2* info) {
     if (!validClassIndex(index)) return kInvalidArgument;
-    writeClassHead(index, info);
-    if (index == 0) {
-        copyText(info->name, dataProductName);
-        info->classFlags = dataPluginClassFlags;
-        copyText(info->subCategories, dataSubCategories);
-    } else {
-        copyText(info->name, dataControllerName);
-        info->classFlags = dataControllerClassFlags;
-        copyText(info->subCategories, "");
-    }
+    const classDescription* cls = &dataClasses[index];
+    writeClassHead(cls, info);
+    copyText(info->name, cls->name);
+    info->classFlags = cls->classFlags;
+    copyText(info->subCategories, cls->subCategories);
     copyText(info->vendor, "");
     copyText(info->version, dataProductVersion);
     copyText(info->sdkVersion, dataSDKVersion);
@@ -96,17 +80,12 @@ tresult VST3_API factoryGetClassInfo2(IPluginFactory3*, int32 index, PClassInfo2
 // vendor is one zero code unit.
 tresult VST3_API factoryGetClassInfoUnicode(IPluginFactory3*, int32 index, PClassInfoW* info) {
     if (!validClassIndex(index)) return kInvalidArgument;
-    writeClassHead(index, info);
-    if (index == 0) {
-        static_assert(sizeof info->name == sizeof dataProductNameW, "name width");
-        memcpy(info->name, dataProductNameW, sizeof info->name);
-        info->classFlags = dataPluginClassFlags;
-        copyText(info->subCategories, dataSubCategories);
-    } else {
-        memcpy(info->name, dataVST3ControllerNameW, sizeof info->name);
-        info->classFlags = dataControllerClassFlags;
-        copyText(info->subCategories, "");
-    }
+    const classDescription* cls = &dataClasses[index];
+    writeClassHead(cls, info);
+    static_assert(sizeof info->name == sizeof dataProductNameW, "name width");
+    memcpy(info->name, cls->nameW, sizeof info->name);
+    info->classFlags = cls->classFlags;
+    copyText(info->subCategories, cls->subCategories);
     info->vendor[0] = 0;
     static_assert(sizeof info->version == sizeof dataProductVersionW, "version width");
     static_assert(sizeof info->sdkVersion == sizeof dataVST3SDKVersionW, "sdkVersion width");

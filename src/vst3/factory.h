@@ -5,6 +5,7 @@
 
 extern vst3::IPluginFactory3 factory;
 
-// Slot 7 of the factory table: creates a processor or a controller.
+// Slot 6 of the factory table (counting from 0, queryInterface being 0):
+// creates a processor or a controller.
 vst3::tresult VST3_API factoryCreateInstance(vst3::IPluginFactory3* self, vst3::FIDString cid,
                                              vst3::FIDString iid, void** obj);

@@ -1,6 +1,6 @@
-// Instance creation (factory slot 7): the class by its ID, the face by the
-// requested interface, one heap block per object. Any thread: it keeps no
-// state of its own.
+// Instance creation (createInstance, factory slot 6): the class by its ID,
+// the face by the requested interface, one heap block per object. Any
+// thread: it keeps no state of its own.
 //
 // The new block is cleared before the faces are set, so a host that calls out
 // of order (process before initialize or setActive) meets defined fields: no

@@ -5,6 +5,9 @@
 // main thread).
 #include "value_text.h"
 
+#include <float.h>
+#include <stdint.h>
+
 using namespace vst3;
 
 namespace {
@@ -26,8 +29,8 @@ const double hundredth = 0.010000000000000002;
 // conversion defined.
 int digitOf(double quotient) {
     if (!(quotient == quotient)) return 0;
-    if (quotient >= 2147483647.0) return 2147483647;
-    if (quotient <= -2147483647.0) return -2147483647;
+    if (quotient >= (double)INT32_MAX) return INT32_MAX;
+    if (quotient <= (double)-INT32_MAX) return -INT32_MAX;
     return (int)quotient;
 }
 
@@ -60,7 +63,7 @@ void formatPlainValue(double v, TChar* text) {
     if (v >= 1) {
         const int digitRoom = textCapacity - textTailLength - (negative ? 1 : 0);
         top = 10.0;
-        while (v >= top && top <= 1.7976931348623157e308) top = top * 10.0;
+        while (v >= top && top <= DBL_MAX) top = top * 10.0;
         top = top * tenth;
         double scale = top;
         while (scale >= 1 && integerDigits <= digitRoom) {

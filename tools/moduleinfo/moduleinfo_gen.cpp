@@ -23,15 +23,7 @@ static std::string quoted(const std::string& text) {
     return out + "\"";
 }
 
-struct ClassEntry {
-    const Uid* cid;
-    const char* category;
-    const char16* nameW;
-    const char* subCategories;
-    uint32 classFlags;
-};
-
-static std::string classJson(const ClassEntry& c) {
+static std::string classJson(const classDescription& c) {
     std::string j = "    {\n";
     j += "      \"CID\": " + quoted(uidHex((const int8*)c.cid->bytes)) + ",\n";
     j += "      \"Category\": " + quoted(c.category) + ",\n";
@@ -65,10 +57,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int32 factoryFlags = dataFactoryFlags;
-    const ClassEntry classes[] = {
-        {&dataPluginCID, VST3_AUDIO_EFFECT_CLASS, dataProductNameW, dataSubCategories, dataPluginClassFlags},
-        {&dataControllerCID, VST3_COMPONENT_CONTROLLER_CLASS, dataVST3ControllerNameW, "", dataControllerClassFlags},
-    };
     auto flag = [&](int32 bit) { return (factoryFlags & bit) ? "true" : "false"; };
 
     std::string j = "{\n";
@@ -85,7 +73,7 @@ int main(int argc, char** argv) {
     j += "    },\n";
     j += "  },\n";
     j += "  \"Classes\": [\n";
-    for (const auto& c : classes) j += classJson(c);
+    for (int32 i = 0; i < dataClassCount; i++) j += classJson(dataClasses[i]);
     j += "  ],\n";
     j += "}\n";
 
