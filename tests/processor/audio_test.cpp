@@ -383,8 +383,8 @@ TEST(ProcessorAudio, ActivationClearsTheFilterMemory) {
 // the input 0x00802ae7 right after silence gives X = 0x1.400004p-122 and
 // rcp_cutoff * X = 0x1.ffffff66665p-127: x86-64 subtracts 2^-126 from the
 // input and flushes the difference, AArch64 subtracts nothing. What a host
-// sees differs only below 2^-120 (about -720 dBFS), and the next sample of
-// signal leaves no trace of it.
+// sees differs only at that level (every sample stays below 2^-120), and
+// the next block of signal leaves no trace of it.
 TEST(ProcessorAudio, UnderflowAtTheSmallestNormalStaysBelowTheSignal) {
     Processor tiny, silent;
     for (Processor* p : {&tiny, &silent}) {
