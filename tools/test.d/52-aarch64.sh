@@ -3,7 +3,10 @@
 # its exports and libraries are checked, its objects hold no fused
 # multiply-add, and the whole test suite built for AArch64 (the signal-path
 # tests and the tests that load the bundle as a host does) runs under
-# qemu-user. The engine digest and the render hash are the x86-64 ones.
+# qemu-user, whose floating point follows AArch64's rules (underflow before
+# rounding among them). The engine digest and the render hash are the x86-64
+# ones. Then the signal path's own matrix for AArch64: g++ at -O0 and clang
+# at -O3, each without fused multiply-add and with the same digest.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
@@ -30,3 +33,6 @@ digest_file=$build/fp_digest.txt
 rm -f "$digest_file"
 HV_FP_DIGEST_FILE=$digest_file tools/qemu-run.sh "$build/tests/dsp/hv_dsp_tests" --gtest_filter='EngineDigest.*' >/dev/null
 echo "aarch64: engine digest $(cat "$digest_file") (render hash checked by hv_render_hash_tests)"
+
+HV_FP_PRESETS="fp-aarch64-gcc-O0 fp-aarch64-clang-O3" HV_FP_OBJDUMP=aarch64-linux-gnu-objdump \
+  HV_FP_RUN=tools/qemu-run.sh bash tools/test.d/20-fp-matrix.sh
