@@ -36,6 +36,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "bench_figures.h"
 #include "engine.h"
 #include "peers.h"
 #include "signal_helpers.h"
@@ -82,10 +83,13 @@ private:
     effectEngine engine_;
 };
 
-// The one-pole of the textbooks, with the same 5 ms smoother and 0.1 % snap.
-class TextbookPeer final : public BenchPeer {
+// A one-pole with the engine's 5 ms smoother and 0.1 % snap, recomputing its
+// gain on every sample the cutoff moves. Form supplies gainFor(cutoff) and
+// the filter step.
+template <typename Form>
+class SmoothedOnePole final : public BenchPeer {
 public:
-    explicit TextbookPeer(float cutoffHz) : cutoff_(cutoffHz), target_(cutoffHz) { updateGain(); }
+    explicit SmoothedOnePole(float cutoffHz) : cutoff_(cutoffHz), target_(cutoffHz), gain_(Form::gainFor(cutoffHz)) {}
     void setTarget(float cutoffHz) override { target_ = cutoffHz; }
     void process(const float* x, float* y, int n) override {
         // Locals, so that the output's stores cannot alias the recursion.
@@ -95,69 +99,62 @@ public:
             if (cutoff != target) {
                 cutoff = target + (cutoff - target) * smoothing_;
                 if (std::fabs(cutoff - target) <= 0.001f * target) cutoff = target;
-                gain = gainFor(cutoff);
+                gain = Form::gainFor(cutoff);
             }
-            memory += gain * (x[i] - memory);
-            y[i] = memory;
+            y[i] = Form::step(x[i], gain, memory);
         }
         cutoff_ = cutoff, gain_ = gain, memory_ = memory;
     }
     bool gliding() const override { return cutoff_ != target_; }
 
 private:
-    void updateGain() { gain_ = gainFor(cutoff_); }
-    static float gainFor(float cutoff) { return 1.0f - std::exp(-twoPi * cutoff / sampleRate); }
-    float cutoff_, target_;
+    float cutoff_, target_, gain_;
+    float memory_ = 0.0f;
     const float smoothing_ = std::exp(-1.0f / (0.005f * sampleRate));
-    float gain_ = 0.0f, memory_ = 0.0f;
+};
+
+// The one-pole of the textbooks: y += a (x - y), a = 1 - exp(-2 pi fc / fs).
+struct TextbookForm {
+    static float gainFor(float cutoff) { return 1.0f - std::exp(-twoPi * cutoff / sampleRate); }
+    static float step(float x, float gain, float& memory) {
+        memory += gain * (x - memory);
+        return memory;
+    }
 };
 
 // A topology-preserving one-pole as commonly written: std::tan and a division
 // on every sample the cutoff moves.
-class ConventionalPeer final : public BenchPeer {
-public:
-    explicit ConventionalPeer(float cutoffHz) : cutoff_(cutoffHz), target_(cutoffHz) { updateGain(); }
-    void setTarget(float cutoffHz) override { target_ = cutoffHz; }
-    void process(const float* x, float* y, int n) override {
-        float cutoff = cutoff_, gain = gain_, memory = memory_;
-        const float target = target_;
-        for (int i = 0; i < n; ++i) {
-            if (cutoff != target) {
-                cutoff = target + (cutoff - target) * smoothing_;
-                if (std::fabs(cutoff - target) <= 0.001f * target) cutoff = target;
-                gain = gainFor(cutoff);
-            }
-            const float v = (x[i] - memory) * gain;
-            const float out = v + memory;
-            memory = out + v;
-            y[i] = out;
-        }
-        cutoff_ = cutoff, gain_ = gain, memory_ = memory;
-    }
-    bool gliding() const override { return cutoff_ != target_; }
-
-private:
-    void updateGain() { gain_ = gainFor(cutoff_); }
+struct ConventionalForm {
     static float gainFor(float cutoff) {
         const float g = std::tan(3.14159265f * cutoff / sampleRate);
         return g / (1.0f + g);
     }
-    float cutoff_, target_;
-    const float smoothing_ = std::exp(-1.0f / (0.005f * sampleRate));
-    float gain_ = 0.0f, memory_ = 0.0f;
+    static float step(float x, float gain, float& memory) {
+        const float v = (x - memory) * gain;
+        const float out = v + memory;
+        memory = out + v;
+        return out;
+    }
 };
+
+template <typename Peer>
+std::unique_ptr<BenchPeer> makePeer(float cutoffHz) {
+    return std::make_unique<Peer>(cutoffHz);
+}
 
 using PeerMaker = std::function<std::unique_ptr<BenchPeer>(float)>;
 
 const std::vector<std::pair<std::string, PeerMaker>>& peers() {
     static const std::vector<std::pair<std::string, PeerMaker>> list = [] {
         std::vector<std::pair<std::string, PeerMaker>> l = {
-            {"engine", [](float c) { return std::unique_ptr<BenchPeer>(new EnginePeer(c)); }},
-            {"recursion", [](float c) { return std::unique_ptr<BenchPeer>(new RecursionPeer(c)); }},
-            {"textbook", [](float c) { return std::unique_ptr<BenchPeer>(new TextbookPeer(c)); }},
-            {"conventional", [](float c) { return std::unique_ptr<BenchPeer>(new ConventionalPeer(c)); }},
+            {"engine", [](float c) { return makePeer<EnginePeer>(c); }},
+            {"recursion", [](float c) { return makePeer<RecursionPeer>(c); }},
+            {"textbook", [](float c) { return makePeer<SmoothedOnePole<TextbookForm>>(c); }},
+            {"conventional", [](float c) { return makePeer<SmoothedOnePole<ConventionalForm>>(c); }},
         };
-        if (makeJucePeer(sampleRate, 1000.0f)) l.push_back({"juce", [](float c) { return makeJucePeer(sampleRate, c); }});
+        if (makeJucePeer(sampleRate, 1000.0f)) {
+            l.push_back({"juce", [](float c) { return makeJucePeer(sampleRate, c); }});
+        }
         return l;
     }();
     return list;
@@ -262,35 +259,6 @@ void addChain(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 4096);
 }
 
-double minimum(const std::vector<double>& v) {
-    return *std::min_element(v.begin(), v.end());
-}
-
-// ns per item (sample, or add) of every benchmark, by aggregate (min, median).
-class FigureReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> itemsPerIteration;
-    std::map<std::string, std::map<std::string, double>> nsPerItem;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            std::string aggregate = run.run_type == Run::RT_Aggregate ? run.aggregate_name : "";
-            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) aggregate = "single";
-            if (aggregate != "min" && aggregate != "median" && aggregate != "single") continue;
-            const std::string name = run.run_name.function_name;
-            if (!itemsPerIteration.count(name)) continue;
-            const double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit) /
-                              itemsPerIteration[name];
-            if (aggregate == "single") {
-                nsPerItem[name]["min"] = nsPerItem[name]["median"] = ns;
-            } else {
-                nsPerItem[name][aggregate] = ns;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 void printFigures(FigureReporter& r) {
     auto& t = r.nsPerItem;
     if (!t.count("cycle")) return;
@@ -340,29 +308,19 @@ int main(int argc, char** argv) {
             if (peer == "recursion" && w.glide) continue;
             benchmark::RegisterBenchmark((std::string(w.name) + "/" + peer).c_str(),
                                          [&w, make = make](benchmark::State& s) { runWorkload(s, w, make); })
-                ->ComputeStatistics("min", minimum);
+                ->ComputeStatistics("min", benchMinimum);
         }
     }
-    benchmark::RegisterBenchmark("cycle", addChain)->ComputeStatistics("min", minimum);
+    benchmark::RegisterBenchmark("cycle", addChain)->ComputeStatistics("min", benchMinimum);
     FigureReporter reporter;
     reporter.itemsPerIteration["cycle"] = 4096;
     for (const Workload& w : workloads) {
-        for (const auto& peer : peers()) reporter.itemsPerIteration[std::string(w.name) + "/" + peer.first] = w.blockSize;
+        for (const auto& peer : peers()) {
+            reporter.itemsPerIteration[std::string(w.name) + "/" + peer.first] = w.blockSize;
+        }
     }
 
-    // Defaults: nine repetitions interleaved at random, aggregates only.
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=9";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
-    char minTime[] = "--benchmark_min_time=0.1";
-    args.insert(args.begin() + 1, {repetitions, interleave, aggregatesOnly, minTime});
-    argc = (int)args.size();
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!benchRun(argc, argv, reporter)) return 1;
     printFigures(reporter);
     return 0;
 }

@@ -1,13 +1,21 @@
 // process() through the loaded module against engineProcess alone, on the
-// same blocks of 1, 32 and 512 samples. The difference is what the processor
-// adds per call: the FTZ/DAZ switch, the two parameter passes with their spin
-// flag tries, and the channel gathering. Goal: at most 1.3 x at 32 samples.
+// same blocks of 1, 32 and 512 samples, settled and with a new cutoff before
+// every block. The difference is what the processor adds per call: the float
+// mode switch, the two parameter passes with their spin flag, the channel
+// gathering. Beside them, the protocol's own costs, each measured alone: one
+// atomic byte exchange (each pass takes and releases the flag: four per
+// call) and one MXCSR write (one on entry, one on exit); and one MXCSR read,
+// of which the switch needs two.
 //
-// Run: build/<dir>/bench/hv_process_bench  (HV_BUNDLE selects another bundle)
+// Run pinned to one core, e.g.  taskset -c 3 build/default/bench/hv_process_bench
+// (HV_BUNDLE selects another bundle). Repetitions are interleaved at random.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "bench_figures.h"
 #include "host_doubles.h"
 #include "plugin/engine.h"
 
@@ -28,8 +36,7 @@ std::vector<float> noise(int n) {
 
 // The engine alone; with automation, one new cutoff before every block, as
 // the processor's first pass hands it over.
-void engineOnly(benchmark::State& state, bool automation) {
-    const int n = (int)state.range(0);
+void engineOnly(benchmark::State& state, int n, bool automation) {
     effectEngine engine;
     engineInit(&engine);
     engineSetSampleRate(&engine, 48000.0f);
@@ -45,11 +52,9 @@ void engineOnly(benchmark::State& state, bool automation) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * n);
 }
 
-void processorProcess(benchmark::State& state, bool automation) {
-    const int n = (int)state.range(0);
+void processorProcess(benchmark::State& state, int n, bool automation) {
     Processor p;
     if (!p.audio) {
         state.SkipWithError("the bundle could not be loaded");
@@ -62,25 +67,105 @@ void processorProcess(benchmark::State& state, bool automation) {
     ParamChanges changes[2];
     changes[0].add({{0, 0.4}});
     changes[1].add({{0, 0.6}});
+    // The host's own work stays out of the loop but for handing over the
+    // parameter changes.
+    ProcessData* data = block.prepare(nullptr);
     int k = 0;
     for (auto _ : state) {
-        p.process(block.prepare(automation ? &changes[k++ & 1] : nullptr));
+        data->inputParameterChanges = automation ? &changes[k++ & 1] : nullptr;
+        p.process(data);
         benchmark::DoNotOptimize(block.out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_Engine(benchmark::State& state) { engineOnly(state, false); }
-void BM_Process(benchmark::State& state) { processorProcess(state, false); }
-void BM_EngineAutomated(benchmark::State& state) { engineOnly(state, true); }
-void BM_ProcessAutomated(benchmark::State& state) { processorProcess(state, true); }
+// One exchange per iteration on a byte, as the passes take and release the flag.
+void exchange(benchmark::State& state) {
+    volatile uint8_t flag = 0;
+    uint8_t v = 0;
+    for (auto _ : state) {
+        v = platformExchange8(&flag, (uint8_t)(v ^ 1u));
+        benchmark::DoNotOptimize(v);
+    }
+}
+
+// Two MXCSR writes per iteration that each change the register, as entry and
+// exit do when the host runs without flush-to-zero.
+void mxcsrWrites(benchmark::State& state) {
+    const uint32_t ftzDaz = 0x8040;
+    const uint32_t host = platformReadMxcsr() & ~ftzDaz;
+    for (auto _ : state) {
+        platformWriteMxcsr(host | ftzDaz);
+        platformWriteMxcsr(host);
+    }
+}
+
+// One MXCSR read: the switch reads the register on entry (the mode to give
+// back) and on exit (the bits to keep); not counted in the protocol's sum,
+// shown beside it.
+void mxcsrRead(benchmark::State& state) {
+    uint32_t sum = 0;
+    for (auto _ : state) {
+        sum += platformReadMxcsr();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+const int blockSizes[] = {1, 32, 512};
+
+double ns(FigureReporter& r, const std::string& name, const char* aggregate) {
+    return r.nsPerItem.count(name) ? r.nsPerItem[name][aggregate] : 0.0;
+}
+
+void printFigures(FigureReporter& r) {
+    std::printf("\nns per call, min / median\n");
+    for (const char* aggregate : {"min", "median"}) {
+        const double protocol = 4.0 * ns(r, "exchange", aggregate) + 2.0 * ns(r, "mxcsr_write", aggregate);
+        const double withReads = protocol + 2.0 * ns(r, "mxcsr_read", aggregate);
+        std::printf("%s: one exchange %.2f, one MXCSR write %.2f, protocol (4 exchanges + 2 writes) %.2f;"
+                    " one MXCSR read %.2f, protocol with the two reads %.2f\n",
+                    aggregate, ns(r, "exchange", aggregate), ns(r, "mxcsr_write", aggregate), protocol,
+                    ns(r, "mxcsr_read", aggregate), withReads);
+        for (const char* kind : {"", "_automated"}) {
+            for (int n : blockSizes) {
+                const std::string e = "engine" + std::string(kind) + "/" + std::to_string(n);
+                const std::string p = "process" + std::string(kind) + "/" + std::to_string(n);
+                const double fixed = ns(r, p, aggregate) - ns(r, e, aggregate);
+                std::printf("  %-22s process %8.2f  engine %8.2f  process/engine %5.2f  fixed %6.2f"
+                            "  fixed/protocol %5.2f  fixed/(protocol+reads) %5.2f\n",
+                            p.c_str(), ns(r, p, aggregate), ns(r, e, aggregate),
+                            ns(r, p, aggregate) / ns(r, e, aggregate), fixed, fixed / protocol, fixed / withReads);
+            }
+        }
+    }
+    std::printf("goals: process/engine <= 1.1 at 32 samples; fixed/protocol <= 1.3 at 1 sample\n");
+}
 
 }  // namespace
 
-BENCHMARK(BM_Engine)->Arg(1)->Arg(32)->Arg(512);
-BENCHMARK(BM_Process)->Arg(1)->Arg(32)->Arg(512);
-BENCHMARK(BM_EngineAutomated)->Arg(1)->Arg(32)->Arg(512);
-BENCHMARK(BM_ProcessAutomated)->Arg(1)->Arg(32)->Arg(512);
+int main(int argc, char** argv) {
+    FigureReporter reporter;
+    for (bool automation : {false, true}) {
+        for (int n : blockSizes) {
+            const std::string suffix = std::string(automation ? "_automated/" : "/") + std::to_string(n);
+            benchmark::RegisterBenchmark(("engine" + suffix).c_str(), [n, automation](benchmark::State& s) {
+                engineOnly(s, n, automation);
+            })->ComputeStatistics("min", benchMinimum);
+            benchmark::RegisterBenchmark(("process" + suffix).c_str(), [n, automation](benchmark::State& s) {
+                processorProcess(s, n, automation);
+            })->ComputeStatistics("min", benchMinimum);
+            reporter.itemsPerIteration["engine" + suffix] = 1;
+            reporter.itemsPerIteration["process" + suffix] = 1;
+        }
+    }
+    benchmark::RegisterBenchmark("exchange", exchange)->ComputeStatistics("min", benchMinimum);
+    benchmark::RegisterBenchmark("mxcsr_write", mxcsrWrites)->ComputeStatistics("min", benchMinimum);
+    reporter.itemsPerIteration["exchange"] = 1;
+    reporter.itemsPerIteration["mxcsr_write"] = 2;
+    benchmark::RegisterBenchmark("mxcsr_read", mxcsrRead)->ComputeStatistics("min", benchMinimum);
+    reporter.itemsPerIteration["mxcsr_read"] = 1;
 
-BENCHMARK_MAIN();
+    if (!benchRun(argc, argv, reporter)) return 1;
+    printFigures(reporter);
+    return 0;
+}

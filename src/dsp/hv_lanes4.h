@@ -20,6 +20,14 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+// For the few routines of a hot loop that must be inlined whatever the
+// compiler's size limits say: values that cross them stay in registers.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define HV_ALWAYS_INLINE __forceinline
+#else
+#define HV_ALWAYS_INLINE inline __attribute__((always_inline))
+#endif
+
 typedef __m128 hv_f4;   // four floats
 typedef __m128i hv_u4;  // four 32-bit patterns
 
@@ -114,6 +122,11 @@ static inline hv_u4 hv_u4_andnot(hv_u4 a, hv_u4 b) {
 // True when every lane of a mask is all ones.
 static inline bool hv_u4_all_set(hv_u4 mask) {
     return _mm_movemask_epi8(mask) == 0xFFFF;
+}
+
+// True when any lane of a mask is all ones (masks hold all ones or zeros).
+static inline bool hv_u4_any_set(hv_u4 mask) {
+    return _mm_movemask_epi8(mask) != 0;
 }
 
 // ------------------------------------------------------ integer arithmetic

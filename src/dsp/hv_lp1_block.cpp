@@ -6,16 +6,20 @@
 //   smoothing   both smoothed values (cutoff and prewarping frequency) in one
 //               vector, one step per sample: sub, mul, add on the chain. A
 //               snapped value stays snapped (the step from the target is the
-//               target), so the snap test only marks lanes and stays off the
-//               chain: the value in force is the target in a marked lane and
-//               the unsnapped sequence elsewhere.
-//   derivation  tangent and coefficients of four samples at once, from their
+//               target), so the snap test stays off the chain: the value in
+//               force is the target once a lane has snapped and the unsnapped
+//               sequence before. While nothing has snapped, the tests of four
+//               steps are taken together.
+//   derivation  tangent and coefficients of eight samples at once, from their
 //               smoothed values; the same bits as the incremental update,
 //               since they are functions of the two smoothed values alone.
+//               The angles of a glide are non-negative and capped, so the
+//               tangent needs no floor.
 //   output      the five-operation recursion, the floor.
-// Each pass smooths and derives the next group of four samples, then filters
-// the group derived in the pass before, so the derivation's long chain
-// overlaps the output's.
+// Each pass smooths and derives a group of eight samples and filters the
+// group derived in the pass before, so the derivation's long chains overlap
+// the output's. The few routines of the loop are always inlined: the
+// smoother's state must stay in registers.
 #include <math.h>
 
 #include "hv_lp1.h"
@@ -29,53 +33,108 @@ typedef struct hv_lp1_glide {
     hv_f4 chain;      // the values as they would be had none snapped yet
     hv_u4 snapped;    // all ones in the lanes that have reached their target
     hv_f4 pi_over_fs;
+    // One value over four samples: its target and snapping threshold.
+    hv_f4 cutoff_target4, cutoff_threshold4;
+    hv_f4 prewarp_target4, prewarp_threshold4;
 } hv_lp1_glide;
 
-// Four consecutive samples: their smoothed values and derived fields.
+// Eight consecutive samples, derived together: their smoothed values and
+// derived fields.
 typedef struct hv_lp1_group {
-    float input_coeff[4];
-    float feedback_coeff[4];
-    float rcp_cutoff[4];
-    float smoothed_cutoff[4];
-    float smoothed_prewarp_freq[4];
-    float tan_prewarp[4];
+    float input_coeff[8];
+    float feedback_coeff[8];
+    float rcp_cutoff[8];
+    float smoothed_cutoff[8];
+    float smoothed_prewarp_freq[8];
+    float tan_prewarp[8];
 } hv_lp1_group;
 
 // One smoothing step of both values (hv_smooth_sticky, lane by lane); returns
 // the values in force after it.
-static inline hv_f4 hv_lp1_glide_step(hv_lp1_glide* glide) {
+static HV_ALWAYS_INLINE hv_f4 hv_lp1_glide_step(hv_lp1_glide* glide) {
     glide->chain = hv_f4_add(hv_f4_mul(hv_f4_sub(glide->chain, glide->target), glide->pole), glide->target);
     const hv_f4 d = hv_f4_sub(glide->chain, glide->target);
     glide->snapped = hv_u4_or(glide->snapped, hv_f4_le(hv_f4_mul(d, d), glide->threshold));
     return hv_float4(hv_select4(glide->snapped, hv_bits4(glide->target), hv_bits4(glide->chain)));
 }
 
-// Smooths four samples and derives their fields.
-static inline void hv_lp1_glide_group(hv_lp1_glide* glide, hv_lp1_group* group) {
-    const hv_f4 angle_cap = hv_f4_set(0x1.9151d2p+0f);  // 1.5676547 = 0.499 pi
+// Four samples side by side from four steps: [fc0..fc3] and [fp0..fp3].
+static HV_ALWAYS_INLINE void hv_lp1_glide_columns(hv_f4 s0, hv_f4 s1, hv_f4 s2, hv_f4 s3, hv_f4* fc,
+                                                  hv_f4* fp) {
+    const hv_f4 first = hv_f4_interleave_low(s0, s1);   // [fc0, fc1, fp0, fp1]
+    const hv_f4 second = hv_f4_interleave_low(s2, s3);  // [fc2, fc3, fp2, fp3]
+    *fc = hv_f4_low_halves(first, second);
+    *fp = hv_f4_high_halves(first, second);
+}
+
+// The smoothed values of the next four samples. While neither value has
+// snapped, the four steps run on the chain alone and their snap tests are
+// taken together afterwards; only a group in which a value snaps, and those
+// after it, take the steps with the snapping rule one by one.
+static HV_ALWAYS_INLINE void hv_lp1_glide_smooth4(hv_lp1_glide* glide, hv_f4* fc, hv_f4* fp) {
+    const hv_f4 start = glide->chain;
+    if (!hv_u4_any_set(glide->snapped)) {
+        const hv_f4 target = glide->target, pole = glide->pole;
+        const hv_f4 s0 = hv_f4_add(hv_f4_mul(hv_f4_sub(start, target), pole), target);
+        const hv_f4 s1 = hv_f4_add(hv_f4_mul(hv_f4_sub(s0, target), pole), target);
+        const hv_f4 s2 = hv_f4_add(hv_f4_mul(hv_f4_sub(s1, target), pole), target);
+        const hv_f4 s3 = hv_f4_add(hv_f4_mul(hv_f4_sub(s2, target), pole), target);
+        hv_lp1_glide_columns(s0, s1, s2, s3, fc, fp);
+        const hv_f4 dc = hv_f4_sub(*fc, glide->cutoff_target4);
+        const hv_f4 dp = hv_f4_sub(*fp, glide->prewarp_target4);
+        const hv_u4 snaps = hv_u4_or(hv_f4_le(hv_f4_mul(dc, dc), glide->cutoff_threshold4),
+                                     hv_f4_le(hv_f4_mul(dp, dp), glide->prewarp_threshold4));
+        if (!hv_u4_any_set(snaps)) {
+            glide->chain = s3;
+            return;
+        }
+    }
+    glide->chain = start;
     const hv_f4 s0 = hv_lp1_glide_step(glide);
     const hv_f4 s1 = hv_lp1_glide_step(glide);
     const hv_f4 s2 = hv_lp1_glide_step(glide);
     const hv_f4 s3 = hv_lp1_glide_step(glide);
-    const hv_f4 first = hv_f4_interleave_low(s0, s1);   // [fc0, fc1, fp0, fp1]
-    const hv_f4 second = hv_f4_interleave_low(s2, s3);  // [fc2, fc3, fp2, fp3]
-    const hv_f4 fc = hv_f4_low_halves(first, second);
-    const hv_f4 fp = hv_f4_high_halves(first, second);
+    hv_lp1_glide_columns(s0, s1, s2, s3, fc, fp);
+}
 
-    const hv_f4 angle = hv_f4_mul(glide->pi_over_fs, fp);
+// Smooths eight samples and derives their fields, the two halves side by
+// side so that their chains overlap.
+static HV_ALWAYS_INLINE void hv_lp1_glide_group(hv_lp1_glide* glide, hv_lp1_group* group) {
+    hv_f8 fc, fp;
+    hv_lp1_glide_smooth4(glide, &fc.lo, &fp.lo);
+    hv_lp1_glide_smooth4(glide, &fc.hi, &fp.hi);
+    const hv_f8 angle_cap = hv_lanes<8>::set(0x1.9151d2p+0f);  // 1.5676547 = 0.499 pi
+    const hv_f8 angle = hv_mul(hv_f8{glide->pi_over_fs, glide->pi_over_fs}, fp);
     // angle < angle_cap ? angle : angle_cap, as in the scalar update.
-    const hv_f4 t = hv_tanf4_first_turn(hv_f4_below_or(angle, angle_cap));
-    const hv_f4 k = hv_f4_mul(hv_rcpf4(hv_f4_add(hv_f4_mul(fc, t), fp)), fc);
-    hv_f4_store(group->input_coeff, hv_f4_mul(k, fp));
-    hv_f4_store(group->feedback_coeff, hv_f4_mul(k, t));
-    hv_f4_store(group->rcp_cutoff, hv_rcpf4(fc));
-    hv_f4_store(group->smoothed_cutoff, fc);
-    hv_f4_store(group->smoothed_prewarp_freq, fp);
-    hv_f4_store(group->tan_prewarp, t);
+    const hv_f8 t = hv_tanf_first_turn_lanes<8>(hv_below_or(angle, angle_cap));
+    const hv_f8 k = hv_mul(hv_rcpf_lanes<8>(hv_add(hv_mul(fc, t), fp)), fc);
+    hv_f8_store(group->input_coeff, hv_mul(k, fp));
+    hv_f8_store(group->feedback_coeff, hv_mul(k, t));
+    hv_f8_store(group->rcp_cutoff, hv_rcpf_lanes<8>(fc));
+    hv_f8_store(group->smoothed_cutoff, fc);
+    hv_f8_store(group->smoothed_prewarp_freq, fp);
+    hv_f8_store(group->tan_prewarp, t);
 }
 
 static inline bool hv_lp1_positive_finite(float v) {
     return v > 0.0f && v < INFINITY;
+}
+
+// The output recursion over count (at most eight) samples of a derived group.
+static HV_ALWAYS_INLINE void hv_lp1_filter_group(const hv_lp1_group* group, hv_lp1_state* state, const float* x,
+                                                 float* y, int count) {
+    float prev_output = state->prev_output;
+    float prev_integrator_input = state->prev_integrator_input;
+    for (int k = 0; k < count; ++k) {
+        const float in = x[k];
+        const float integrator_input = (group->input_coeff[k] * (in - prev_output))
+                                       - (group->feedback_coeff[k] * prev_integrator_input);
+        prev_output = in - (group->rcp_cutoff[k] * integrator_input);
+        prev_integrator_input = integrator_input;
+        y[k] = prev_output;
+    }
+    state->prev_output = prev_output;
+    state->prev_integrator_input = prev_integrator_input;
 }
 
 // Whether the glide may take the fast path: positive, finite values and rates,
@@ -94,8 +153,8 @@ static bool hv_lp1_glide_fits(const hv_lp1_coeffs* coeffs, float g) {
 // Filters samples from the start of the block while the glide lasts, group by
 // group; returns how many. Afterwards the records are those of the last
 // sample filtered, and if fewer than n were taken the filter is settled.
-static int hv_lp1_glide_block(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n,
-                              float g) {
+static HV_ALWAYS_INLINE int hv_lp1_glide_block(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y,
+                                               int n, float g) {
     const float target[4] = {coeffs->cutoff, g, coeffs->cutoff, g};
     const float threshold[4] = {(coeffs->sticky_thresh_sq * coeffs->cutoff) * coeffs->cutoff,
                                 (coeffs->sticky_thresh_sq * g) * g,
@@ -110,48 +169,50 @@ static int hv_lp1_glide_block(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const 
     glide.chain = hv_f4_load(start);
     glide.snapped = hv_u4_set(0u);
     glide.pi_over_fs = hv_f4_set(coeffs->pi_over_fs);
+    glide.cutoff_target4 = hv_f4_set(target[0]);
+    glide.cutoff_threshold4 = hv_f4_set(threshold[0]);
+    glide.prewarp_target4 = hv_f4_set(target[1]);
+    glide.prewarp_threshold4 = hv_f4_set(threshold[1]);
 
-    hv_lp1_group groups[2];
-    int current = 0;
-    int done = 0;
-    int count = n < 4 ? n : 4;  // samples of the derived group not yet filtered
-    hv_lp1_glide_group(&glide, &groups[current]);
-    bool settled = hv_u4_all_set(glide.snapped);
+    // Each pass derives a group and filters the one derived in the pass
+    // before (the first pass only derives, the last ones only filter): the
+    // derivation's chains then overlap the output's.
+    enum { groups_ahead = 2, ring_size = 4 };
+    hv_lp1_group ring[ring_size];
+    int ring_count[ring_size];
+    int derived_groups = 0, filtered_groups = 0;
+    int derived = 0, filtered = 0;  // samples
+    bool settled = false;
     for (;;) {
-        // The next group first: its work is independent of this group's output.
-        const int next_start = done + count;
-        int next_count = 0;
-        if (!settled && next_start < n) {
-            next_count = n - next_start < 4 ? n - next_start : 4;
-            hv_lp1_glide_group(&glide, &groups[current ^ 1]);
+        if (!settled && derived < n) {
+            const int slot = (unsigned)derived_groups % ring_size;
+            ring_count[slot] = n - derived < 8 ? n - derived : 8;
+            hv_lp1_glide_group(&glide, &ring[slot]);
             settled = hv_u4_all_set(glide.snapped);
+            derived += ring_count[slot];
+            ++derived_groups;
+            if (derived_groups - filtered_groups < groups_ahead) continue;
         }
-        const hv_lp1_group* group = &groups[current];
-        float prev_output = state->prev_output;
-        float prev_integrator_input = state->prev_integrator_input;
-        for (int k = 0; k < count; ++k) {
-            const float in = x[done + k];
-            const float integrator_input = (group->input_coeff[k] * (in - prev_output))
-                                           - (group->feedback_coeff[k] * prev_integrator_input);
-            prev_output = in - (group->rcp_cutoff[k] * integrator_input);
-            prev_integrator_input = integrator_input;
-            y[done + k] = prev_output;
+        if (filtered_groups == derived_groups) break;
+        const int slot = (unsigned)filtered_groups % ring_size;
+        if (ring_count[slot] == 8) {
+            hv_lp1_filter_group(&ring[slot], state, x + filtered, y + filtered, 8);
+        } else {
+            hv_lp1_filter_group(&ring[slot], state, x + filtered, y + filtered, ring_count[slot]);
         }
-        state->prev_output = prev_output;
-        state->prev_integrator_input = prev_integrator_input;
-        done = next_start;
-        if (next_count == 0) break;
-        current ^= 1;
-        count = next_count;
+        filtered += ring_count[slot];
+        ++filtered_groups;
     }
-    const hv_lp1_group* last = &groups[current];
-    coeffs->smoothed_cutoff = last->smoothed_cutoff[count - 1];
-    coeffs->smoothed_prewarp_freq = last->smoothed_prewarp_freq[count - 1];
-    coeffs->tan_prewarp = last->tan_prewarp[count - 1];
-    coeffs->input_coeff = last->input_coeff[count - 1];
-    coeffs->feedback_coeff = last->feedback_coeff[count - 1];
-    coeffs->rcp_cutoff = last->rcp_cutoff[count - 1];
-    return done;
+    const int slot = (unsigned)(filtered_groups - 1) % ring_size;
+    const hv_lp1_group* last = &ring[slot];
+    const int k = ring_count[slot] - 1;
+    coeffs->smoothed_cutoff = last->smoothed_cutoff[k];
+    coeffs->smoothed_prewarp_freq = last->smoothed_prewarp_freq[k];
+    coeffs->tan_prewarp = last->tan_prewarp[k];
+    coeffs->input_coeff = last->input_coeff[k];
+    coeffs->feedback_coeff = last->feedback_coeff[k];
+    coeffs->rcp_cutoff = last->rcp_cutoff[k];
+    return filtered;
 }
 
 // Audio thread.

@@ -3,11 +3,12 @@
 // hv_math.h, in the same order and with the same rounding, so every lane
 // gives the scalar routine's bits; the scalar form stays the reference.
 //
-// Written only with the lane-wise primitives of hv_lanes4.h, so the routines
-// are the same on every instruction set. Pure; any thread.
+// Written only with the lane-wise primitives of hv_lanes4.h (and their
+// eight-lane pairs, hv_lanes8.h), so the routines are the same on every
+// instruction set. Pure; any thread.
 #pragma once
 
-#include "hv_lanes4.h"
+#include "hv_lanes8.h"
 
 // All ones in the lanes whose sign bit is set, else zero.
 static inline hv_u4 hv_sign_mask4(hv_u4 n) {
@@ -19,11 +20,18 @@ static inline hv_u4 hv_select4(hv_u4 mask, hv_u4 a, hv_u4 b) {
     return hv_u4_or(hv_u4_and(mask, a), hv_u4_andnot(mask, b));
 }
 
-static inline hv_f4 hv_rcpf4(hv_f4 x) {
-    hv_f4 r = hv_float4(hv_u4_sub(hv_u4_set(0x7EF0E840u), hv_bits4(x)));
-    r = hv_f4_sub(hv_f4_add(r, r), hv_f4_mul(hv_f4_mul(x, r), r));
-    r = hv_f4_sub(hv_f4_add(r, r), hv_f4_mul(hv_f4_mul(x, r), r));
+// hv_rcpf lane by lane, on 4 or 8 lanes.
+template <int lanes>
+static inline typename hv_lanes<lanes>::f hv_rcpf_lanes(typename hv_lanes<lanes>::f x) {
+    typedef typename hv_lanes<lanes>::f V;
+    V r = hv_float(hv_int_sub(hv_lanes<lanes>::set_bits(0x7EF0E840u), hv_bits(x)));
+    r = hv_sub(hv_add(r, r), hv_mul(hv_mul(x, r), r));
+    r = hv_sub(hv_add(r, r), hv_mul(hv_mul(x, r), r));
     return r;
+}
+
+static inline hv_f4 hv_rcpf4(hv_f4 x) {
+    return hv_rcpf_lanes<4>(x);
 }
 
 static inline hv_f4 hv_floorf4(hv_f4 x) {
@@ -55,22 +63,28 @@ static inline hv_f4 hv_floorf4(hv_f4 x) {
 }
 
 // The sine once the position within the turn is known: f = x - floor(x),
-// 0 <= f < 1.
-static inline hv_f4 hv_sin2pif4_of_turn(hv_f4 f) {
-    const hv_f4 half_pi = hv_f4_set(0x1.921fb6p+0f);      // 1.5707964
-    const hv_f4 quadratic = hv_f4_set(-0x1.d619c8p-5f);   // -0.05738534
-    const hv_f4 cubic = hv_f4_set(0x1.c5971ep-4f);        // 0.11073982
-    const hv_f4 one = hv_f4_set(1.0f);
-    const hv_f4 magnitude = hv_float4(hv_u4_set(0x7FFFFFFFu));
-    const hv_f4 sign = hv_float4(hv_u4_set(0x80000000u));
+// 0 <= f < 1. On 4 or 8 lanes.
+template <int lanes>
+static inline typename hv_lanes<lanes>::f hv_sin2pif_of_turn_lanes(typename hv_lanes<lanes>::f f) {
+    typedef typename hv_lanes<lanes>::f V;
+    const V half_pi = hv_lanes<lanes>::set(0x1.921fb6p+0f);      // 1.5707964
+    const V quadratic = hv_lanes<lanes>::set(-0x1.d619c8p-5f);   // -0.05738534
+    const V cubic = hv_lanes<lanes>::set(0x1.c5971ep-4f);        // 0.11073982
+    const V one = hv_lanes<lanes>::set(1.0f);
+    const V magnitude = hv_float(hv_lanes<lanes>::set_bits(0x7FFFFFFFu));
+    const V sign = hv_float(hv_lanes<lanes>::set_bits(0x80000000u));
 
-    const hv_f4 u = hv_f4_sub(hv_f4_add(f, f), one);          // negative in the positive half turn
-    const hv_f4 a = hv_f4_and(u, magnitude);
-    const hv_f4 v = hv_f4_and(hv_f4_sub(hv_f4_add(a, a), one), magnitude);
-    const hv_f4 y = hv_f4_sub(half_pi, hv_f4_mul(v, half_pi));  // 0 <= y <= pi/2
-    const hv_f4 p = hv_f4_add(hv_f4_mul(hv_f4_sub(quadratic, hv_f4_mul(cubic, y)), hv_f4_mul(y, y)), y);
+    const V u = hv_sub(hv_add(f, f), one);          // negative in the positive half turn
+    const V a = hv_and(u, magnitude);
+    const V v = hv_and(hv_sub(hv_add(a, a), one), magnitude);
+    const V y = hv_sub(half_pi, hv_mul(v, half_pi));  // 0 <= y <= pi/2
+    const V p = hv_add(hv_mul(hv_sub(quadratic, hv_mul(cubic, y)), hv_mul(y, y)), y);
     // Sign of u set: +p; clear: -p.
-    return hv_f4_xor(p, hv_f4_andnot(u, sign));
+    return hv_xor(p, hv_andnot(u, sign));
+}
+
+static inline hv_f4 hv_sin2pif4_of_turn(hv_f4 f) {
+    return hv_sin2pif_of_turn_lanes<4>(f);
 }
 
 static inline hv_f4 hv_sin2pif4(hv_f4 x) {
@@ -94,10 +108,16 @@ static inline hv_f4 hv_tanf4(hv_f4 x) {
 // x - (+0) is x, so the position within the turn is the argument itself and
 // the floor can be left out with the same bits. The lowpass's capped,
 // non-negative prewarping angles (at most 1.5676547) are such angles.
+template <int lanes>
+static inline typename hv_lanes<lanes>::f hv_tanf_first_turn_lanes(typename hv_lanes<lanes>::f x) {
+    typedef typename hv_lanes<lanes>::f V;
+    const V inv_two_pi = hv_lanes<lanes>::set(0x1.45f306p-3f);   // 0.15915494
+    const V m = hv_mul(x, inv_two_pi);
+    const V s = hv_sin2pif_of_turn_lanes<lanes>(m);
+    const V c = hv_sin2pif_of_turn_lanes<lanes>(hv_add(m, hv_lanes<lanes>::set(0.25f)));
+    return hv_mul(s, hv_rcpf_lanes<lanes>(c));
+}
+
 static inline hv_f4 hv_tanf4_first_turn(hv_f4 x) {
-    const hv_f4 inv_two_pi = hv_f4_set(0x1.45f306p-3f);   // 0.15915494
-    const hv_f4 m = hv_f4_mul(x, inv_two_pi);
-    const hv_f4 s = hv_sin2pif4_of_turn(m);
-    const hv_f4 c = hv_sin2pif4_of_turn(hv_f4_add(m, hv_f4_set(0.25f)));
-    return hv_f4_mul(s, hv_rcpf4(c));
+    return hv_tanf_first_turn_lanes<4>(x);
 }
