@@ -13,13 +13,6 @@
 // its own. Pure; any thread.
 #pragma once
 
-#if defined(__aarch64__)
-#include "hv_lanes4_neon.h"
-#else
-#include <emmintrin.h>
-#include <stdbool.h>
-#include <stdint.h>
-
 // For the few routines of a hot loop that must be inlined whatever the
 // compiler's size limits say: values that cross them stay in registers.
 #if defined(_MSC_VER) && !defined(__clang__)
@@ -27,6 +20,13 @@
 #else
 #define HV_ALWAYS_INLINE inline __attribute__((always_inline))
 #endif
+
+#if defined(__aarch64__)
+#include "hv_lanes4_neon.h"
+#else
+#include <emmintrin.h>
+#include <stdbool.h>
+#include <stdint.h>
 
 typedef __m128 hv_f4;   // four floats
 typedef __m128i hv_u4;  // four 32-bit patterns

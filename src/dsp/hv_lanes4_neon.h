@@ -104,6 +104,11 @@ static inline bool hv_u4_all_set(hv_u4 mask) {
     return vminvq_u32(mask) == 0xFFFFFFFFu;
 }
 
+// True when any lane of a mask is all ones (masks hold all ones or zeros).
+static inline bool hv_u4_any_set(hv_u4 mask) {
+    return vmaxvq_u32(mask) != 0;
+}
+
 // ------------------------------------------------------ integer arithmetic
 
 static inline hv_u4 hv_u4_add(hv_u4 a, hv_u4 b) {
