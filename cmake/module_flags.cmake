@@ -30,5 +30,11 @@ function(hv_module_flags target)
     if(HV_WERROR)
       target_compile_options(${target} PRIVATE -Werror)
     endif()
+    # AArch64 Linux compilers call libgcc for atomics by default, whose
+    # choice between the two instruction forms is a static constructor
+    # (and a call of getauxval): the exchange of the spin flag is inlined.
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+      target_compile_options(${target} PRIVATE -mno-outline-atomics)
+    endif()
   endif()
 endfunction()

@@ -5,16 +5,13 @@
 // a form for another instruction set need only give each primitive the same
 // lane-wise meaning.
 //
-// This is the SSE2 form, which every x86-64 compiler accepts (g++, clang,
-// MinGW, MSVC). g++ and clang define the arithmetic intrinsics as plain
-// vector arithmetic, which g++ fuses into multiply-add under -march=native
-// unless -ffp-contract=off (set for module code and the signal tests) keeps
-// each operation rounded on its own. Pure; any thread.
+// AArch64 takes the NEON form (hv_lanes4_neon.h); below is the SSE2 form,
+// which every x86-64 compiler accepts (g++, clang, MinGW, MSVC). g++ and
+// clang define the arithmetic intrinsics as plain vector arithmetic, which
+// g++ fuses into multiply-add under -march=native unless -ffp-contract=off
+// (set for module code and the signal tests) keeps each operation rounded on
+// its own. Pure; any thread.
 #pragma once
-
-#include <emmintrin.h>
-#include <stdbool.h>
-#include <stdint.h>
 
 // For the few routines of a hot loop that must be inlined whatever the
 // compiler's size limits say: values that cross them stay in registers.
@@ -23,6 +20,13 @@
 #else
 #define HV_ALWAYS_INLINE inline __attribute__((always_inline))
 #endif
+
+#if defined(__aarch64__)
+#include "hv_lanes4_neon.h"
+#else
+#include <emmintrin.h>
+#include <stdbool.h>
+#include <stdint.h>
 
 typedef __m128 hv_f4;   // four floats
 typedef __m128i hv_u4;  // four 32-bit patterns
@@ -165,3 +169,4 @@ static inline hv_f4 hv_f4_low_halves(hv_f4 a, hv_f4 b) {
 static inline hv_f4 hv_f4_high_halves(hv_f4 a, hv_f4 b) {
     return _mm_movehl_ps(b, a);
 }
+#endif

@@ -1,8 +1,9 @@
-// Everything that differs between the three targets (Linux x86-64, macOS
-// x86_64, Windows x64) lives in this header: result-code values, the byte
-// order of 16-byte identifiers, the calling convention and export marker of
-// the module's entries, the thread yield, the one-byte atomic exchange and
-// access to the MXCSR floating-point control register.
+// Everything that differs between the targets (Linux x86-64 and AArch64,
+// macOS x86_64 and arm64, Windows x64) lives in this header: result-code
+// values, the byte order of 16-byte identifiers, the calling convention and
+// export marker of the module's entries, the thread yield, the one-byte
+// atomic exchange and the flush-to-zero mode of the floating-point unit
+// (MXCSR on x86-64, FPCR on AArch64).
 //
 // Nothing else in the module tests the platform. Code that needs one of these
 // facts includes this header (usually through vst3_abi.h).
@@ -20,8 +21,12 @@
 #error "unsupported platform"
 #endif
 
-#if !defined(__x86_64__) && !defined(_M_X64)
-#error "the module is built for x86-64 only"
+#if defined(__x86_64__) || defined(_M_X64)
+#define VST3_CPU_X86_64 1
+#elif defined(__aarch64__) && !defined(_MSC_VER)
+#define VST3_CPU_AARCH64 1
+#else
+#error "the module is built for x86-64, and for AArch64 with GCC or clang"
 #endif
 
 #if defined(VST3_OS_WINDOWS)
@@ -38,8 +43,8 @@
 #include <xmmintrin.h>
 #endif
 
-// Interface methods use the platform's one x64 calling convention; the SDK's
-// __stdcall on Windows has no effect on x64, so nothing is spelled out.
+// Interface methods use the platform's one 64-bit calling convention; the
+// SDK's __stdcall on Windows has no effect on x64, so nothing is spelled out.
 #define VST3_API
 
 // VST3_EXPORT_POSIX: exported by name on Linux and macOS, internal on Windows.
@@ -119,16 +124,19 @@ inline uint8_t platformExchange8(volatile uint8_t* flag, uint8_t value) {
 #endif
 }
 
-// The calling thread's floating-point mode for audio: flush-to-zero and
-// denormals-are-zero (MXCSR bits 15 and 6), so a decaying filter memory never
-// turns subnormal. platformFloatModeEnter switches both on and returns the
-// entry's two bits; platformFloatModeRestore puts those two bits back and
-// leaves every other bit (exception flags raised meanwhile included) as it
-// finds it. Each is one read of the register and at most one write, skipped
-// when the register already holds the value: a write costs far more than a
-// read.
+// The calling thread's floating-point mode for audio: subnormal results are
+// flushed to zero and subnormal inputs read as zero, so a decaying filter
+// memory never turns subnormal. x86-64: MXCSR's flush-to-zero and
+// denormals-are-zero (bits 15 and 6); AArch64: FPCR.FZ (bit 24), which alone
+// does both. platformFloatModeEnter switches them on and returns the entry's
+// bits; platformFloatModeRestore puts those bits back and leaves every other
+// bit (exception flags raised meanwhile included) as it finds it. Each is one
+// read of the register and at most one write, skipped when the register
+// already holds the value: a write costs far more than a read.
+#if defined(VST3_CPU_X86_64)
 enum : uint32_t { platformFlushToZero = 0x8000, platformDenormalsAreZero = 0x40 };
 constexpr uint32_t platformFloatModeBits = platformFlushToZero | platformDenormalsAreZero;
+typedef uint32_t platformFloatControl;
 
 inline uint32_t platformReadMxcsr() {
 #if defined(_MSC_VER) && !defined(__clang__)
@@ -146,16 +154,40 @@ inline void platformWriteMxcsr(uint32_t value) {
 #endif
 }
 
+inline platformFloatControl platformReadFloatControl() {
+    return platformReadMxcsr();
+}
+
+inline void platformWriteFloatControl(platformFloatControl value) {
+    platformWriteMxcsr(value);
+}
+#else
+enum : uint32_t { platformFlushToZero = (uint32_t)1 << 24 };
+constexpr uint32_t platformFloatModeBits = platformFlushToZero;
+typedef uint64_t platformFloatControl;  // FPCR; bits 32-63 are reserved
+
+inline platformFloatControl platformReadFloatControl() {
+    uint64_t value;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(value));
+    return value;
+}
+
+inline void platformWriteFloatControl(platformFloatControl value) {
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(value));
+}
+#endif
+
 inline uint32_t platformFloatModeEnter() {
-    const uint32_t mode = platformReadMxcsr();
-    if ((mode & platformFloatModeBits) != platformFloatModeBits) platformWriteMxcsr(mode | platformFloatModeBits);
-    return mode & platformFloatModeBits;
+    const platformFloatControl mode = platformReadFloatControl();
+    if ((mode & platformFloatModeBits) != platformFloatModeBits) platformWriteFloatControl(mode | platformFloatModeBits);
+    return (uint32_t)(mode & platformFloatModeBits);
 }
 
 inline void platformFloatModeRestore(uint32_t entryBits) {
-    const uint32_t mode = platformReadMxcsr();
-    const uint32_t restored = (mode & ~platformFloatModeBits) | (entryBits & platformFloatModeBits);
-    if (restored != mode) platformWriteMxcsr(restored);
+    const platformFloatControl mode = platformReadFloatControl();
+    const platformFloatControl restored = (mode & ~(platformFloatControl)platformFloatModeBits) |
+                                          (entryBits & platformFloatModeBits);
+    if (restored != mode) platformWriteFloatControl(restored);
 }
 
 }  // namespace vst3

@@ -1,7 +1,9 @@
 // The audio path: silence while inactive, odd bus layouts, the floating-point
 // mode, in-place processing and block-size independence.
 #include <gtest/gtest.h>
+#if defined(__x86_64__) || defined(_M_X64)
 #include <xmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -244,26 +246,51 @@ TEST(ProcessorAudio, InactiveSilencesEveryOutputChannel) {
     }
 }
 
-// The host's FTZ and DAZ bits come back as they were, and inside process
-// subnormal numbers are flushed.
+// The host's floating-point control register, as a host sets it before
+// process and reads it afterwards.
+#if defined(__x86_64__) || defined(_M_X64)
+// MXCSR: flush-to-zero, denormals-are-zero, the rounding field; bits 0-5 are
+// sticky exception flags that the block's arithmetic may raise.
+typedef uint32_t FloatMode;
+FloatMode readFloatMode() { return _mm_getcsr(); }
+void writeFloatMode(FloatMode mode) { _mm_setcsr(mode); }
+const FloatMode flushToZero = 0x8000, denormalsAreZero = 0x40, roundingField = 0x6000, roundDown = 0x2000;
+const FloatMode hostModes[] = {0, flushToZero, denormalsAreZero, flushToZero | denormalsAreZero, roundDown,
+                               roundDown | flushToZero};
+const FloatMode controlledBits = flushToZero | denormalsAreZero | roundingField;
+const FloatMode stickyFlags = 0x3F;
+#elif defined(__aarch64__)
+// FPCR: FZ (bit 24) is both flushes; the rounding field is bits 22-23. The
+// exception flags live in FPSR, so every FPCR bit must come back.
+typedef uint64_t FloatMode;
+FloatMode readFloatMode() {
+    uint64_t mode;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(mode));
+    return mode;
+}
+void writeFloatMode(FloatMode mode) { __asm__ __volatile__("msr fpcr, %0" : : "r"(mode)); }
+const FloatMode flushToZero = (FloatMode)1 << 24, roundingField = (FloatMode)3 << 22, roundDown = (FloatMode)2 << 22;
+const FloatMode hostModes[] = {0, flushToZero, roundDown, roundDown | flushToZero};
+const FloatMode controlledBits = flushToZero | roundingField;
+const FloatMode stickyFlags = 0;
+#endif
+
+// The host's mode bits come back as they were, and inside process subnormal
+// numbers are flushed.
 TEST(ProcessorAudio, FloatingPointModeIsScopedToProcess) {
-    const uint32_t ftz = 0x8000, daz = 0x40, roundDown = 0x2000;
-    const uint32_t saved = _mm_getcsr();
-    for (uint32_t mode : {0u, ftz, daz, ftz | daz, roundDown, roundDown | ftz}) {
+    const FloatMode saved = readFloatMode();
+    for (FloatMode mode : hostModes) {
         SCOPED_TRACE(mode);
         Processor p;
         p.prepare();
         MonoBlock block(64);
         for (int i = 0; i < 64; i++) block.in[(size_t)i] = 1e-40f;  // subnormal
-        _mm_setcsr((saved & ~(ftz | daz | 0x6000u)) | mode);
-        const uint32_t entry = _mm_getcsr();
+        writeFloatMode((saved & ~controlledBits) | mode);
+        const FloatMode entry = readFloatMode();
         p.process(block.prepare());
-        const uint32_t exit = _mm_getcsr();
-        _mm_setcsr(saved);
-        // Bits 0-5 are sticky exception flags that the block's arithmetic
-        // may raise; every control bit must come back as it was.
-        const uint32_t flags = 0x3F;
-        EXPECT_EQ(exit & ~flags, entry & ~flags);
+        const FloatMode exit = readFloatMode();
+        writeFloatMode(saved);
+        EXPECT_EQ(exit & ~stickyFlags, entry & ~stickyFlags);
         for (int i = 0; i < 64; i++) ASSERT_EQ(block.out[(size_t)i], 0.0f) << "subnormal reached the output at " << i;
     }
 }
@@ -344,4 +371,56 @@ TEST(ProcessorAudio, ActivationClearsTheFilterMemory) {
     p.component->vtbl->setActive(p.component, 0);
     p.component->vtbl->setActive(p.component, 1);
     EXPECT_TRUE(allZeroBits(run(p, silence).data(), 64));
+}
+
+// Underflow is detected before rounding on AArch64 and after it on x86-64.
+// With flushing on, a product whose exact value lies within half an ulp below
+// the smallest normal, 2^-126, therefore becomes 2^-126 on x86-64 and 0 on
+// AArch64. In this filter only two products of the recursion can land there,
+// rcp_cutoff * X and feedback_coeff * X (input_coeff is above 1, and the
+// coefficient math stays far above 2^-126), and only while the signal itself
+// is near 2^-126: the last samples of a decaying tail. At 20 Hz and 48 kHz,
+// the input 0x00802ae7 right after silence gives X = 0x1.400004p-122 and
+// rcp_cutoff * X = 0x1.ffffff66665p-127: x86-64 subtracts 2^-126 from the
+// input and flushes the difference, AArch64 subtracts nothing. What a host
+// sees differs only at that level (every sample stays below 2^-120), and
+// the next block of signal leaves no trace of it.
+TEST(ProcessorAudio, UnderflowAtTheSmallestNormalStaysBelowTheSignal) {
+    Processor tiny, silent;
+    for (Processor* p : {&tiny, &silent}) {
+        p->prepare(48000.0);
+        ASSERT_EQ(p->setState(20.0f), kResultOk);
+        run(*p, std::vector<float>(4096, 0.0f));  // the glide to 20 Hz ends; the memory stays zero
+    }
+    std::vector<float> in(2048, 0.0f);
+    uint32_t bits = 0x00802ae7u;
+    std::memcpy(&in[0], &bits, 4);
+    std::vector<float> tail = run(tiny, in);
+    std::vector<float> zeros = run(silent, std::vector<float>(in.size(), 0.0f));
+
+    // x86-64: the product rounds to 2^-126, input minus 2^-126 is flushed,
+    // and what is left of X flushes on the next sample. AArch64: the product
+    // is tiny before rounding, so the input passes once; the next sample's
+    // product is the same one again.
+#if defined(__aarch64__)
+    const uint32_t expectedFirst = 0x00802ae7u;
+    const int expectedNonZero = 1;
+#else
+    const uint32_t expectedFirst = 0;
+    const int expectedNonZero = 0;
+#endif
+    uint32_t first;
+    std::memcpy(&first, &tail[0], 4);
+    EXPECT_EQ(first, expectedFirst);
+    int nonZero = 0;
+    for (size_t i = 0; i < tail.size(); i++) {
+        ASSERT_LT(std::fabs(tail[i]), 0x1p-120f) << "at " << i;
+        nonZero += tail[i] != 0.0f;
+    }
+    EXPECT_EQ(nonZero, expectedNonZero);
+    EXPECT_TRUE(allZeroBits(zeros.data(), (int)zeros.size()));
+
+    const std::vector<float> signal = noise(512, 9);
+    const std::vector<float> after = run(tiny, signal), reference = run(silent, signal);
+    EXPECT_EQ(std::memcmp(after.data(), reference.data(), after.size() * 4), 0) << "the tail left a trace in the signal";
 }

@@ -19,7 +19,7 @@ std::string LoadedModule::moduleFile(const std::string& bundle) {
 #elif defined(__APPLE__)
     return bundle + "/Contents/MacOS/hv_example_fx_lp1";
 #else
-    return bundle + "/Contents/x86_64-linux/hv_example_fx_lp1.so";
+    return bundle + "/Contents/" HV_PLATFORM_DIR "/hv_example_fx_lp1.so";
 #endif
 }
 

@@ -5,10 +5,14 @@
 # bit-exact tests, contain no fused multiply-add in the signal path, and give
 # the same digest of a long render as the others.
 # HV_FP_BUILD_ROOT moves the four build directories (default: build/).
+# Another CPU's matrix (tools/test.d/52-aarch64.sh): HV_FP_PRESETS names its
+# presets, HV_FP_OBJDUMP its disassembler, HV_FP_RUN the emulator that runs
+# its programs here.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 root=${HV_FP_BUILD_ROOT:-build}
-presets=(fp-gcc-O0 fp-gcc-native fp-clang-O0 fp-clang-native)
+read -r -a presets <<<"${HV_FP_PRESETS:-fp-gcc-O0 fp-gcc-native fp-clang-O0 fp-clang-native}"
+read -r -a run <<<"${HV_FP_RUN:-}"
 declare -A digest
 
 for preset in "${presets[@]}"; do
@@ -20,14 +24,11 @@ for preset in "${presets[@]}"; do
 
   # The tests inline the per-sample code too, so every object counts.
   objects=$(find "$dir/src" "$dir/tests/dsp" -name '*.o')
-  if objdump -d --no-show-raw-insn $objects | grep -Eq '\svfn?m(add|sub)[0-9]{3}'; then
-    echo "$preset: fused multiply-add found in the signal path"
-    exit 1
-  fi
+  tools/no-fused-multiply-add.sh "${HV_FP_OBJDUMP:-objdump}" $objects || { echo "$preset: in the signal path"; exit 1; }
 
   out="$dir/fp_digest.txt"
   rm -f "$out"
-  HV_FP_DIGEST_FILE="$out" "$dir/tests/dsp/hv_dsp_tests" --gtest_filter='EngineDigest.*' >/dev/null
+  HV_FP_DIGEST_FILE="$out" "${run[@]}" "$dir/tests/dsp/hv_dsp_tests" --gtest_filter='EngineDigest.*' >/dev/null
   digest[$preset]=$(cat "$out")
   echo "$preset digest ${digest[$preset]}"
 done

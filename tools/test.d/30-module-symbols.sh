@@ -33,5 +33,14 @@ if [[ -n "$undefined" ]]; then
   fail=1
 fi
 
+# No static constructors: the one .init_array entry a module may carry is the
+# C runtime's own (frame_dummy). A second one (say, libgcc's choice of atomic
+# instructions on AArch64) would run code at load.
+init_size=$((16#$(readelf -W -S "$module" | awk '$2 == ".init_array" { print $6 }' | grep . || echo 0)))
+if ((${init_size:-0} > 8)); then
+  echo "the module carries static constructors (.init_array of ${init_size} bytes)"
+  fail=1
+fi
+
 ((fail == 0)) && echo "module: 4 exports, needs libc.so.6 and libm.so.6 only"
 exit $fail

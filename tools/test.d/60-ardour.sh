@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A real DAW: Ardour 7 (headless) scans the bundle, records noise into a mono
-# track that carries the plug-in, and exports it at two Cutoff values and
-# with the plug-in deactivated (the exact input). The stage passes when
+# A real DAW: Ardour 7 (headless) scans the merged bundle (every platform's
+# folder side by side, as shipped), records noise into a mono track that
+# carries the plug-in, and exports it at two Cutoff values and with the
+# plug-in deactivated (the exact input). The stage passes when
 #   - each of Ardour's exports equals, bit for bit, our own host's render of
 #     that input with the same Cutoff (vst3host render --set Cutoff=...);
 #   - the plug-in really filters there: the low Cutoff leaves far less of the
@@ -24,11 +25,14 @@ for tool in ardour7-lua "$ardour_lib/ardour-vst3-scanner"; do
   command -v "$tool" >/dev/null || { echo "Ardour 7 is missing ($tool); tools/packages.txt lists it"; exit 1; }
 done
 
+# By default Ardour gets the bundle a vendor ships, every platform's folder
+# in it (tools/build-all.sh); it opens Contents/x86_64-linux.
 if [[ -z "${HV_ARDOUR_BUNDLE:-}" ]]; then
   cmake --preset default >/dev/null
-  cmake --build --preset default --target hv_example_fx_lp1 hv_bundle_resources vst3host >/dev/null
+  cmake --build --preset default --target vst3host >/dev/null
+  bash tools/build-all.sh >/dev/null
 fi
-bundle=$(cd "${HV_ARDOUR_BUNDLE:-build/default/hv_example_fx_lp1.vst3}" && pwd)
+bundle=$(cd "${HV_ARDOUR_BUNDLE:-build/all/hv_example_fx_lp1.vst3}" && pwd)
 plugin=${HV_ARDOUR_PLUGIN:-Halvane 1st-order lowpass example}
 host=${HV_HOST:-$root/build/default/tools/host/vst3host}
 [[ -x "$host" ]] || cmake --build --preset default --target vst3host >/dev/null

@@ -9,8 +9,9 @@
 # - hv_realtime_tests counts allocator calls by interposing malloc, which
 #   valgrind replaces with its own allocator;
 # - stress tests (the concurrency stress runs under ThreadSanitizer);
-# - ProcessorAudio.FloatingPointModeIsScopedToProcess: valgrind's CPU does
-#   not flush subnormals under FTZ/DAZ, which that test measures.
+# - ProcessorAudio.FloatingPointModeIsScopedToProcess and
+#   ProcessorAudio.UnderflowAtTheSmallestNormalStaysBelowTheSignal: valgrind's
+#   CPU does not flush subnormals under FTZ/DAZ, which those tests measure.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
@@ -27,7 +28,7 @@ if [[ -z ${HV_VALGRIND_BUILD:-} ]]; then
 fi
 
 skip_programs='^(hv_realtime_tests|hv_sync_stress)$'
-gtest_filter='-*Stress*:ProcessorAudio.FloatingPointModeIsScopedToProcess'
+gtest_filter='-*Stress*:ProcessorAudio.FloatingPointModeIsScopedToProcess:ProcessorAudio.UnderflowAtTheSmallestNormalStaysBelowTheSignal'
 
 logs=$build/valgrind
 rm -rf "$logs"

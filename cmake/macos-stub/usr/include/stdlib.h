@@ -8,7 +8,7 @@ extern "C" {
 void* malloc(size_t size);
 void free(void* block);
 /* The allocating form (resolved == NULL) needs the extended variant, which
-   the real header selects on x86_64 too. */
+   the real header selects on x86_64 and arm64 alike. */
 char* realpath(const char* __restrict path, char* __restrict resolved) __asm("_realpath$DARWIN_EXTSN");
 #ifdef __cplusplus
 }
