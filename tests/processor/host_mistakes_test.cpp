@@ -3,7 +3,6 @@
 // absurd rate, call before initialize, NaN edit, huge claimed stream size or
 // null array reaches the mix or crashes the module.
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
 #include <cfloat>
 #include <cmath>
@@ -13,6 +12,7 @@
 
 #include "host_doubles.h"
 #include "plugin/engine.h"
+#include "vst3/platform.h"
 
 using namespace vst3;
 using namespace hv_test;
@@ -24,7 +24,7 @@ constexpr int blockLength = 512;
 const ParamID cutoffId = 0x6a566fcd;
 const double inf = std::numeric_limits<double>::infinity();
 
-// The signal path the module embeds, run as process runs it (FTZ and DAZ on),
+// The signal path the module embeds, run as process runs it (in its float mode),
 // in the same blocks.
 struct ReferenceFilter {
     effectEngine engine;
@@ -36,14 +36,13 @@ struct ReferenceFilter {
     }
     std::vector<float> run(const std::vector<float>& in) {
         std::vector<float> out(in.size());
-        const unsigned saved = _mm_getcsr();
-        _mm_setcsr(saved | 0x8040u);
+        const uint32_t hostBits = platformFloatModeEnter();
         for (size_t at = 0; at < in.size(); at += blockLength) {
             const float* x = in.data() + at;
             float* y = out.data() + at;
             engineProcess(&engine, &x, &y, (int)std::min<size_t>(blockLength, in.size() - at));
         }
-        _mm_setcsr(saved);
+        platformFloatModeRestore(hostBits);
         return out;
     }
 };
