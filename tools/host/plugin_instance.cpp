@@ -182,7 +182,7 @@ bool PluginInstance::process(const float* in, float* out, int n, ParameterChange
 }
 
 bool PluginInstance::settle(ParameterChanges* changes) {
-    if (!process(nullptr, nullptr, 0, changes)) return false;
+    if (changes && !process(nullptr, nullptr, 0, changes)) return false;
     stop();
     return start(sampleRate_, maxBlock_);
 }

@@ -34,10 +34,11 @@ public:
     bool start(double sampleRate, int maxBlock);
     // setProcessing(false), setActive(false).
     void stop();
-    // A zero-length block (a parameter flush) carrying `changes`, then
-    // setActive(false) and (true) again: the plug-in takes the values, ends
-    // any glide towards them and clears its memory, as if they had been set
-    // long before playback.
+    // setActive(false) and (true) again, after a zero-length block (a
+    // parameter flush) carrying `changes` when there are any: the plug-in
+    // takes the values, ends any glide towards them and clears its memory, as
+    // if they had been set long before playback. A state loaded before
+    // activation needs no flush: activation puts it in force.
     bool settle(ParameterChanges* changes);
     // Terminates and releases both objects.
     void close();
