@@ -54,7 +54,9 @@ void engineOnly(benchmark::State& state, int n, bool automation) {
     }
 }
 
-void processorProcess(benchmark::State& state, int n, bool automation) {
+// With hostFlushes the host's thread runs with flush-to-zero and
+// denormals-are-zero on already, as many hosts' audio threads do.
+void processorProcess(benchmark::State& state, int n, bool automation, bool hostFlushes = false) {
     Processor p;
     if (!p.audio) {
         state.SkipWithError("the bundle could not be loaded");
@@ -70,6 +72,8 @@ void processorProcess(benchmark::State& state, int n, bool automation) {
     // The host's own work stays out of the loop but for handing over the
     // parameter changes.
     ProcessData* data = block.prepare(nullptr);
+    const uint32_t hostMode = platformReadMxcsr();
+    if (hostFlushes) platformWriteMxcsr(hostMode | platformFloatModeBits);
     int k = 0;
     for (auto _ : state) {
         data->inputParameterChanges = automation ? &changes[k++ & 1] : nullptr;
@@ -77,6 +81,7 @@ void processorProcess(benchmark::State& state, int n, bool automation) {
         benchmark::DoNotOptimize(block.out.data());
         benchmark::ClobberMemory();
     }
+    platformWriteMxcsr(hostMode);
 }
 
 // One exchange per iteration on a byte, as the passes take and release the flag.
@@ -137,6 +142,14 @@ void printFigures(FigureReporter& r) {
                             ns(r, p, aggregate) / ns(r, e, aggregate), fixed, fixed / protocol, fixed / withReads);
             }
         }
+        // A host with the bits on: the protocol is the four exchanges and the
+        // entry's one read; nothing is written.
+        const double flushingHost = 4.0 * ns(r, "exchange", aggregate) + ns(r, "mxcsr_read", aggregate);
+        const double fixed = ns(r, "process_flushing_host/1", aggregate) - ns(r, "engine/1", aggregate);
+        std::printf("  %-22s process %8.2f  fixed %6.2f  protocol (4 exchanges + 1 read) %6.2f"
+                    "  fixed/protocol %5.2f\n",
+                    "process_flushing_host/1", ns(r, "process_flushing_host/1", aggregate), fixed, flushingHost,
+                    fixed / flushingHost);
     }
     std::printf("goals: process/engine <= 1.1 at 32 samples; fixed/protocol <= 1.3 at 1 sample\n");
 }
@@ -158,6 +171,10 @@ int main(int argc, char** argv) {
             reporter.itemsPerIteration["process" + suffix] = 1;
         }
     }
+    benchmark::RegisterBenchmark("process_flushing_host/1", [](benchmark::State& s) {
+        processorProcess(s, 1, false, true);
+    })->ComputeStatistics("min", benchMinimum);
+    reporter.itemsPerIteration["process_flushing_host/1"] = 1;
     benchmark::RegisterBenchmark("exchange", exchange)->ComputeStatistics("min", benchMinimum);
     benchmark::RegisterBenchmark("mxcsr_write", mxcsrWrites)->ComputeStatistics("min", benchMinimum);
     reporter.itemsPerIteration["exchange"] = 1;

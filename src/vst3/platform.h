@@ -132,7 +132,8 @@ inline uint8_t platformExchange8(volatile uint8_t* flag, uint8_t value) {
 // bits; platformFloatModeRestore puts those bits back and leaves every other
 // bit (exception flags raised meanwhile included) as it finds it. Each is one
 // read of the register and at most one write, skipped when the register
-// already holds the value: a write costs far more than a read.
+// already holds the value: a write costs far more than a read. For a host
+// whose bits are on already, the restore is nothing at all.
 #if defined(VST3_CPU_X86_64)
 enum : uint32_t { platformFlushToZero = 0x8000, platformDenormalsAreZero = 0x40 };
 constexpr uint32_t platformFloatModeBits = platformFlushToZero | platformDenormalsAreZero;
@@ -184,6 +185,9 @@ inline uint32_t platformFloatModeEnter() {
 }
 
 inline void platformFloatModeRestore(uint32_t entryBits) {
+    // A host that runs with the bits on gets them back as they are: nothing
+    // in between turns them off, so there is nothing to read or write.
+    if (entryBits == platformFloatModeBits) return;
     const platformFloatControl mode = platformReadFloatControl();
     const platformFloatControl restored = (mode & ~(platformFloatControl)platformFloatModeBits) |
                                           (entryBits & platformFloatModeBits);
