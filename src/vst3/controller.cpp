@@ -5,15 +5,11 @@
 #include <stdlib.h>
 
 #include "../plugin/parameters.h"
+#include "../plugin/value_checks.h"
 #include "state_stream.h"
 #include "value_text.h"
 
 using namespace vst3;
-
-// Infinite and NaN values fail: x - x is 0 only for finite x.
-static inline bool valueIsFinite(double v) {
-    return v - v == 0.0;
-}
 
 static const parameterDescription* cutoff() {
     return &parameterInData[parameterIndexCutoff];
@@ -162,7 +158,7 @@ static ParamValue VST3_API controllerGetParamNormalized(IEditController* self, P
 // Stored adjusted and clamped; the host is not notified. A NaN would pass
 // mapping and clamping unchanged, so it is refused.
 static tresult VST3_API controllerSetParamNormalized(IEditController* self, ParamID id, ParamValue value) {
-    if (id != parameterIdCutoff || value != value) return kResultFalse;
+    if (id != parameterIdCutoff || valueIsNaN(value)) return kResultFalse;
     controllerFromIEditController(self)->parameterValue =
         paramClamp(cutoff(), paramAdjust(cutoff(), paramNormalizedToPlain(cutoff(), value)));
     return kResultOk;

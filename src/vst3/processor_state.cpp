@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "../plugin/value_checks.h"
 #include "processor.h"
 #include "state_stream.h"
 
@@ -33,10 +34,6 @@ void pluginLockRelease(pluginObject* plugin) {
 }
 
 // ------------------------------------------------------------ parameter pass
-
-static inline bool valueIsNaN(double v) {
-    return v != v;
-}
 
 // Under the lock: brings the three places of the cutoff back to one value
 // after a state operation.

@@ -4,6 +4,8 @@
 // controller's setComponentState).
 #include "state_stream.h"
 
+#include "../plugin/value_checks.h"
+
 using namespace vst3;
 
 // The stream's length, with the position back at its start.
@@ -27,7 +29,7 @@ bool stateReadCutoff(IBStream* stream, bool longerAllowed, float* cutoff) {
     // The bytes after the cutoff are not needed, but the stream ends up where
     // a reader of the whole state leaves it.
     if (length > size) stream->vtbl->seek(stream, 0, kIBSeekEnd, nullptr);
-    if (value != value) return false;
+    if (valueIsNaN(value)) return false;
     *cutoff = value;
     return true;
 }

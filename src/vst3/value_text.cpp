@@ -8,6 +8,8 @@
 #include <float.h>
 #include <stdint.h>
 
+#include "../plugin/value_checks.h"
+
 using namespace vst3;
 
 namespace {
@@ -28,7 +30,7 @@ const double hundredth = 0.010000000000000002;
 // [0, 10) and gives a digit; a NaN gives 0. The limits only keep the
 // conversion defined.
 int digitOf(double quotient) {
-    if (!(quotient == quotient)) return 0;
+    if (valueIsNaN(quotient)) return 0;
     if (quotient >= (double)INT32_MAX) return INT32_MAX;
     if (quotient <= (double)-INT32_MAX) return -INT32_MAX;
     return (int)quotient;
