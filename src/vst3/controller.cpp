@@ -82,7 +82,7 @@ static tresult VST3_API controllerTerminate(IEditController* self) {
 static tresult VST3_API controllerSetComponentState(IEditController* self, IBStream* state) {
     controllerObject* controller = controllerFromIEditController(self);
     float loaded;
-    if (!stateReadCutoff(state, true, &loaded)) return kResultFalse;
+    if (!stateReadCutoff(state, stateLongerAllowed, &loaded)) return kResultFalse;
     controller->parameterValue = paramClamp(cutoff(), paramAdjust(cutoff(), (double)loaded));
     return kResultOk;
 }

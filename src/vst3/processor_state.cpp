@@ -113,7 +113,7 @@ void processParams(pluginObject* plugin, ProcessData* data, bool before) {
 tresult VST3_API pluginSetState(IComponent* self, IBStream* state) {
     pluginObject* plugin = pluginFromIComponent(self);
     float loaded;
-    if (!stateReadCutoff(state, false, &loaded)) return kResultFalse;
+    if (!stateReadCutoff(state, stateExactLength, &loaded)) return kResultFalse;
 
     const parameterDescription* cutoff = &parameterInData[parameterIndexCutoff];
     const float value = (float)paramClamp(cutoff, paramAdjust(cutoff, (double)loaded));

@@ -15,12 +15,12 @@ static bool stateLength(IBStream* stream, int64_t* length) {
     return stream->vtbl->seek(stream, 0, kIBSeekSet, nullptr) == kResultOk;
 }
 
-bool stateReadCutoff(IBStream* stream, bool longerAllowed, float* cutoff) {
+bool stateReadCutoff(IBStream* stream, stateLengthRule rule, float* cutoff) {
     if (!stream) return false;
     int64_t length = 0;
     if (!stateLength(stream, &length)) return false;
     const int32 size = (int32)sizeof(float);
-    if (longerAllowed ? length < size : length != size) return false;
+    if (rule == stateLongerAllowed ? length < size : length != size) return false;
 
     float value = 0;
     int32 got = 0;
