@@ -116,26 +116,17 @@ static tresult VST3_API controllerGetParamStringByValue(IEditController*, ParamI
     return kResultOk;
 }
 
-// True when the text starts with a number as TCharToD reads it: an optional
-// "-", then a digit, or "." and a digit. Under the cutoff's logarithmic law
-// such text (read as 0) would fail as non-finite anyway; the check keeps the
-// failure independent of the law.
-static bool textHoldsNumber(const TChar* text) {
-    if (*text == u'-') text++;
-    if (*text == u'.') text++;
-    return *text >= u'0' && *text <= u'9';
-}
-
 // Text without a number, and a plain value without a finite normalized value
 // (0 Hz and below), fail and write nothing; everything else is converted
-// without clamping.
+// without clamping. Under the cutoff's logarithmic law text without a number
+// (read as 0) would fail as non-finite anyway; refusing it first keeps the
+// failure independent of the law.
 static tresult VST3_API controllerGetParamValueByString(IEditController*, ParamID id, TChar* string,
                                                         ParamValue* valueNormalized) {
     if (!valueNormalized) return kInvalidArgument;
     if (id != parameterIdCutoff) return kResultFalse;
-    if (!textHoldsNumber(string)) return kResultFalse;
     double plain = 0.0;
-    TCharToD(string, &plain);
+    if (!readPlainValue(string, &plain)) return kResultFalse;
     double normalized = paramPlainToNormalized(cutoff(), plain);
     if (!valueIsFinite(normalized)) return kResultFalse;
     *valueNormalized = normalized;

@@ -101,16 +101,19 @@ void formatPlainValue(double v, TChar* text) {
     text[at] = 0;
 }
 
-// Optional "-", digits, optionally "." and digits; anything else ends the
-// number. No sign but "-", no exponent, no white space; text without digits
-// reads as 0 (-0 after a "-").
-VST3_EXPORT_POSIX void TCharToD(const TChar* text, double* value) {
+// The one reader of decimal text: optional "-", digits, optionally "." and
+// digits; anything else ends the number. No sign but "-", no exponent, no
+// white space. Returns how many digits it read; text without digits reads as
+// 0 (-0 after a "-").
+static int readDecimal(const TChar* text, double* value) {
+    int digits = 0;
     bool negative = *text == unitMinus;
     if (negative) text++;
     double result = 0;
     while (*text >= unitZero && *text <= unitNine) {
         result = result * 10 + (double)(*text - unitZero);
         text++;
+        digits++;
     }
     if (*text == unitPoint) {
         text++;
@@ -119,8 +122,18 @@ VST3_EXPORT_POSIX void TCharToD(const TChar* text, double* value) {
             scale = scale * tenth;
             result = result + (double)(*text - unitZero) * scale;
             text++;
+            digits++;
         }
     }
     if (negative) result = -result;
     *value = result;
+    return digits;
+}
+
+bool readPlainValue(const TChar* text, double* value) {
+    return readDecimal(text, value) > 0;
+}
+
+VST3_EXPORT_POSIX void TCharToD(const TChar* text, double* value) {
+    readDecimal(text, value);
 }

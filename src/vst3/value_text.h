@@ -8,5 +8,9 @@
 void formatPlainValue(double v, vst3::TChar* text);
 
 // Reads a decimal number from UTF-16 text; stops at the first code unit that
-// does not fit. Exported by name on Linux and macOS.
+// does not fit. True when the text starts with a number: an optional "-",
+// then a digit, or "." and a digit.
+bool readPlainValue(const vst3::TChar* text, double* value);
+
+// readPlainValue without the answer. Exported by name on Linux and macOS.
 VST3_EXPORT_POSIX void TCharToD(const vst3::TChar* text, double* value);
