@@ -23,9 +23,10 @@ static_assert(offsetof(controllerObject, vtblIMidiMapping) == sizeof(void*), "IM
 extern const vst3::IEditControllerVtbl controllerVtblIEditController;
 extern const vst3::IMidiMappingVtbl controllerVtblIMidiMapping;
 
-inline controllerObject* controllerFromIEditController(void* face) {
+// From each face to the object; each helper takes only its face.
+inline controllerObject* controllerFromIEditController(vst3::IEditController* face) {
     return (controllerObject*)((char*)face - offsetof(controllerObject, vtblIEditController));
 }
-inline controllerObject* controllerFromIMidiMapping(void* face) {
+inline controllerObject* controllerFromIMidiMapping(vst3::IMidiMapping* face) {
     return (controllerObject*)((char*)face - offsetof(controllerObject, vtblIMidiMapping));
 }

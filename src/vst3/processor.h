@@ -52,14 +52,14 @@ extern const vst3::IComponentVtbl pluginVtblIComponent;
 extern const vst3::IAudioProcessorVtbl pluginVtblIAudioProcessor;
 extern const vst3::IProcessContextRequirementsVtbl pluginVtblIProcessContextRequirements;
 
-// From any face to the object.
-inline pluginObject* pluginFromIComponent(void* face) {
+// Any thread: from each face to the object; each helper takes only its face.
+inline pluginObject* pluginFromIComponent(vst3::IComponent* face) {
     return (pluginObject*)((char*)face - offsetof(pluginObject, vtblIComponent));
 }
-inline pluginObject* pluginFromIAudioProcessor(void* face) {
+inline pluginObject* pluginFromIAudioProcessor(vst3::IAudioProcessor* face) {
     return (pluginObject*)((char*)face - offsetof(pluginObject, vtblIAudioProcessor));
 }
-inline pluginObject* pluginFromIProcessContextRequirements(void* face) {
+inline pluginObject* pluginFromIProcessContextRequirements(vst3::IProcessContextRequirements* face) {
     return (pluginObject*)((char*)face - offsetof(pluginObject, vtblIProcessContextRequirements));
 }
 
