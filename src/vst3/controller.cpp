@@ -17,18 +17,20 @@ static const parameterDescription* cutoff() {
 
 // ---------------------------------------------------------- FUnknown, common
 
+// The interfaces the controller answers, each by its face.
+static constexpr faceEntry controllerFaces[] = {
+    {&FUnknown_iid, offsetof(controllerObject, vtblIEditController)},
+    {&IPluginBase_iid, offsetof(controllerObject, vtblIEditController)},
+    {&IEditController_iid, offsetof(controllerObject, vtblIEditController)},
+    {&IMidiMapping_iid, offsetof(controllerObject, vtblIMidiMapping)},
+};
+
+const faceEntry* controllerFaceFor(const void* iid) {
+    return faceFind(controllerFaces, iid);
+}
+
 static tresult controllerQueryInterface(controllerObject* controller, const TUID iid, void** obj) {
-    if (!obj) return kInvalidArgument;
-    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IPluginBase_iid) || uidEqual(iid, IEditController_iid)) {
-        *obj = &controller->vtblIEditController;
-    } else if (uidEqual(iid, IMidiMapping_iid)) {
-        *obj = &controller->vtblIMidiMapping;
-    } else {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    controller->refCount++;
-    return kResultOk;
+    return faceQueryInterface(controller, controllerFaceFor(iid), obj);
 }
 
 static uint32 controllerAddRef(controllerObject* controller) {

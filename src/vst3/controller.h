@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "faces.h"
 #include "vst3_abi.h"
 
 struct controllerObject {
@@ -30,3 +31,7 @@ inline controllerObject* controllerFromIEditController(vst3::IEditController* fa
 inline controllerObject* controllerFromIMidiMapping(vst3::IMidiMapping* face) {
     return (controllerObject*)((char*)face - offsetof(controllerObject, vtblIMidiMapping));
 }
+
+// The face that answers an interface identifier, for queryInterface and
+// createInstance alike; null for one the controller lacks.
+const faceEntry* controllerFaceFor(const void* iid);

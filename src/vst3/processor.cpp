@@ -13,21 +13,22 @@ using namespace vst3;
 
 // ------------------------------------------------------------ FUnknown, common
 
+// The interfaces the processor answers, each by its face.
+static constexpr faceEntry pluginFaces[] = {
+    {&FUnknown_iid, offsetof(pluginObject, vtblIComponent)},
+    {&IPluginBase_iid, offsetof(pluginObject, vtblIComponent)},
+    {&IComponent_iid, offsetof(pluginObject, vtblIComponent)},
+    {&IAudioProcessor_iid, offsetof(pluginObject, vtblIAudioProcessor)},
+    {&IProcessContextRequirements_iid, offsetof(pluginObject, vtblIProcessContextRequirements)},
+};
+
+const faceEntry* pluginFaceFor(const void* iid) {
+    return faceFind(pluginFaces, iid);
+}
+
 // Any thread the host allows: the same answers through every face.
 static tresult pluginQueryInterface(pluginObject* plugin, const TUID iid, void** obj) {
-    if (!obj) return kInvalidArgument;
-    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IPluginBase_iid) || uidEqual(iid, IComponent_iid)) {
-        *obj = &plugin->vtblIComponent;
-    } else if (uidEqual(iid, IAudioProcessor_iid)) {
-        *obj = &plugin->vtblIAudioProcessor;
-    } else if (uidEqual(iid, IProcessContextRequirements_iid)) {
-        *obj = &plugin->vtblIProcessContextRequirements;
-    } else {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    plugin->refCount++;
-    return kResultOk;
+    return faceQueryInterface(plugin, pluginFaceFor(iid), obj);
 }
 
 static uint32 pluginAddRef(pluginObject* plugin) {

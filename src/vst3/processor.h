@@ -13,6 +13,7 @@
 
 #include "../plugin/engine.h"
 #include "../plugin/parameters.h"
+#include "faces.h"
 #include "vst3_abi.h"
 
 struct pluginObject {
@@ -62,6 +63,10 @@ inline pluginObject* pluginFromIAudioProcessor(vst3::IAudioProcessor* face) {
 inline pluginObject* pluginFromIProcessContextRequirements(vst3::IProcessContextRequirements* face) {
     return (pluginObject*)((char*)face - offsetof(pluginObject, vtblIProcessContextRequirements));
 }
+
+// Any thread: the face that answers an interface identifier, for
+// queryInterface and createInstance alike; null for one the processor lacks.
+const faceEntry* pluginFaceFor(const void* iid);
 
 // Spin flag operations (processor_state.cpp). The state side takes the lock
 // and waits (yielding) as long as it has to; the audio side tries once.
