@@ -29,17 +29,13 @@ const faceEntry* controllerFaceFor(const void* iid) {
     return faceFind(controllerFaces, iid);
 }
 
-static tresult controllerQueryInterface(controllerObject* controller, const TUID iid, void** obj) {
+static tresult objectQueryInterface(controllerObject* controller, const TUID iid, void** obj) {
     return faceQueryInterface(controller, controllerFaceFor(iid), obj);
-}
-
-static uint32 controllerAddRef(controllerObject* controller) {
-    return ++controller->refCount;
 }
 
 // The last release gives back a component handler that is still held, then
 // frees the block.
-static uint32 controllerRelease(controllerObject* controller) {
+static uint32 objectRelease(controllerObject* controller) {
     uint32 count = --controller->refCount;
     if (count == 0) {
         IComponentHandler* handler = controller->componentHandler;
@@ -52,17 +48,8 @@ static uint32 controllerRelease(controllerObject* controller) {
 
 // ------------------------------------------------------------- IEditController
 
-static tresult VST3_API controllerIEditControllerQueryInterface(IEditController* self, const TUID iid, void** obj) {
-    return controllerQueryInterface(controllerFromIEditController(self), iid, obj);
-}
-
-static uint32 VST3_API controllerIEditControllerAddRef(IEditController* self) {
-    return controllerAddRef(controllerFromIEditController(self));
-}
-
-static uint32 VST3_API controllerIEditControllerRelease(IEditController* self) {
-    return controllerRelease(controllerFromIEditController(self));
-}
+typedef faceUnknownSlots<controllerObject, IEditController, controllerFromIEditController>
+    controllerIEditControllerUnknown;
 
 // A null context succeeds but leaves the controller uninitialized.
 static tresult VST3_API controllerInitialize(IEditController* self, FUnknown* context) {
@@ -173,9 +160,9 @@ static IPlugView* VST3_API controllerCreateView(IEditController*, FIDString) {
 }
 
 const IEditControllerVtbl controllerVtblIEditController = {
-    controllerIEditControllerQueryInterface,
-    controllerIEditControllerAddRef,
-    controllerIEditControllerRelease,
+    controllerIEditControllerUnknown::queryInterface,
+    controllerIEditControllerUnknown::addRef,
+    controllerIEditControllerUnknown::release,
     controllerInitialize,
     controllerTerminate,
     controllerSetComponentState,
@@ -195,17 +182,7 @@ const IEditControllerVtbl controllerVtblIEditController = {
 
 // ---------------------------------------------------------------- IMidiMapping
 
-static tresult VST3_API controllerIMidiMappingQueryInterface(IMidiMapping* self, const TUID iid, void** obj) {
-    return controllerQueryInterface(controllerFromIMidiMapping(self), iid, obj);
-}
-
-static uint32 VST3_API controllerIMidiMappingAddRef(IMidiMapping* self) {
-    return controllerAddRef(controllerFromIMidiMapping(self));
-}
-
-static uint32 VST3_API controllerIMidiMappingRelease(IMidiMapping* self) {
-    return controllerRelease(controllerFromIMidiMapping(self));
-}
+typedef faceUnknownSlots<controllerObject, IMidiMapping, controllerFromIMidiMapping> controllerIMidiMappingUnknown;
 
 // No MIDI controller is assigned.
 static tresult VST3_API controllerGetMidiControllerAssignment(IMidiMapping*, int32, int16, CtrlNumber, ParamID*) {
@@ -213,8 +190,8 @@ static tresult VST3_API controllerGetMidiControllerAssignment(IMidiMapping*, int
 }
 
 const IMidiMappingVtbl controllerVtblIMidiMapping = {
-    controllerIMidiMappingQueryInterface,
-    controllerIMidiMappingAddRef,
-    controllerIMidiMappingRelease,
+    controllerIMidiMappingUnknown::queryInterface,
+    controllerIMidiMappingUnknown::addRef,
+    controllerIMidiMappingUnknown::release,
     controllerGetMidiControllerAssignment,
 };

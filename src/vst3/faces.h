@@ -38,3 +38,27 @@ inline vst3::tresult faceQueryInterface(Object* object, const faceEntry* face, v
     object->refCount++;
     return vst3::kResultOk;
 }
+
+// Any thread the host allows.
+template <typename Object>
+inline uint32_t objectAddRef(Object* object) {
+    return ++object->refCount;
+}
+
+// The three FUnknown slots of one face of an object: fromFace, the face's own
+// helper, finds the object, and the object's operations do the rest. Beside
+// its face table every object type has objectQueryInterface(Object*, const
+// TUID, void**) and objectRelease(Object*), found by the object's type where
+// a table of slots is defined.
+template <typename Object, typename Face, Object* (*fromFace)(Face*)>
+struct faceUnknownSlots {
+    static vst3::tresult VST3_API queryInterface(Face* self, const vst3::TUID iid, void** obj) {
+        return objectQueryInterface(fromFace(self), iid, obj);
+    }
+    static vst3::uint32 VST3_API addRef(Face* self) {
+        return objectAddRef(fromFace(self));
+    }
+    static vst3::uint32 VST3_API release(Face* self) {
+        return objectRelease(fromFace(self));
+    }
+};
