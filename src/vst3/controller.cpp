@@ -11,6 +11,7 @@
 
 using namespace vst3;
 
+// Any thread: the Cutoff's description, constant data.
 static const parameterDescription* cutoff() {
     return &parameterInData[parameterIndexCutoff];
 }
@@ -25,16 +26,18 @@ static constexpr faceEntry controllerFaces[] = {
     {&IMidiMapping_iid, offsetof(controllerObject, vtblIMidiMapping)},
 };
 
+// Any thread.
 const faceEntry* controllerFaceFor(const void* iid) {
     return faceFind(controllerFaces, iid);
 }
 
+// Any thread the host allows: the same answers through both faces.
 static tresult objectQueryInterface(controllerObject* controller, const TUID iid, void** obj) {
     return faceQueryInterface(controller, controllerFaceFor(iid), obj);
 }
 
-// The last release gives back a component handler that is still held, then
-// frees the block.
+// Any thread the host allows. The last release gives back a component handler
+// that is still held, then frees the block.
 static uint32 objectRelease(controllerObject* controller) {
     uint32 count = --controller->refCount;
     if (count == 0) {
@@ -51,7 +54,8 @@ static uint32 objectRelease(controllerObject* controller) {
 typedef faceUnknownSlots<controllerObject, IEditController, controllerFromIEditController>
     controllerIEditControllerUnknown;
 
-// A null context succeeds but leaves the controller uninitialized.
+// Main thread. A null context succeeds but leaves the controller
+// uninitialized.
 static tresult VST3_API controllerInitialize(IEditController* self, FUnknown* context) {
     controllerObject* controller = controllerFromIEditController(self);
     if (controller->hostContext) return kResultFalse;
@@ -60,14 +64,14 @@ static tresult VST3_API controllerInitialize(IEditController* self, FUnknown* co
     return kResultOk;
 }
 
-// The value and the component handler stay.
+// Main thread. The value and the component handler stay.
 static tresult VST3_API controllerTerminate(IEditController* self) {
     controllerFromIEditController(self)->hostContext = nullptr;
     return kResultOk;
 }
 
-// Follows the processor's state: its first 4 bytes, the cutoff in Hz. Longer
-// states are accepted; the host is not told of the change.
+// Main thread. Follows the processor's state: its first 4 bytes, the cutoff
+// in Hz. Longer states are accepted; the host is not told of the change.
 static tresult VST3_API controllerSetComponentState(IEditController* self, IBStream* state) {
     controllerObject* controller = controllerFromIEditController(self);
     float loaded;
@@ -76,19 +80,22 @@ static tresult VST3_API controllerSetComponentState(IEditController* self, IBStr
     return kResultOk;
 }
 
-// The controller keeps no state of its own.
+// Main thread. The controller keeps no state of its own.
 static tresult VST3_API controllerSetState(IEditController*, IBStream*) {
     return kNotImplemented;
 }
 
+// Main thread.
 static tresult VST3_API controllerGetState(IEditController*, IBStream*) {
     return kNotImplemented;
 }
 
+// Main thread.
 static int32 VST3_API controllerGetParameterCount(IEditController*) {
     return parameterCount;
 }
 
+// Main thread.
 static tresult VST3_API controllerGetParameterInfo(IEditController*, int32 paramIndex, ParameterInfo* info) {
     if (!info) return kInvalidArgument;
     if (paramIndex != parameterIndexCutoff) return kResultFalse;
@@ -96,7 +103,7 @@ static tresult VST3_API controllerGetParameterInfo(IEditController*, int32 param
     return kResultOk;
 }
 
-// Converted, neither adjusted nor clamped.
+// Main thread. Converted, neither adjusted nor clamped.
 static tresult VST3_API controllerGetParamStringByValue(IEditController*, ParamID id, ParamValue valueNormalized,
                                                         TChar* string) {
     if (!string) return kInvalidArgument;
@@ -105,9 +112,9 @@ static tresult VST3_API controllerGetParamStringByValue(IEditController*, ParamI
     return kResultOk;
 }
 
-// Text without a number, and a plain value without a finite normalized value
-// (0 Hz and below), fail and write nothing; everything else is converted
-// without clamping. Under the cutoff's logarithmic law text without a number
+// Main thread. Text without a number, and a plain value without a finite
+// normalized value (0 Hz and below), fail and write nothing; everything else
+// is converted without clamping. Under the cutoff's logarithmic law text without a number
 // (read as 0) would fail as non-finite anyway; refusing it first keeps the
 // failure independent of the law.
 static tresult VST3_API controllerGetParamValueByString(IEditController*, ParamID id, TChar* string,
@@ -122,20 +129,22 @@ static tresult VST3_API controllerGetParamValueByString(IEditController*, ParamI
     return kResultOk;
 }
 
-// Any ParamID converts by the cutoff's law.
+// Main thread. Any ParamID converts by the cutoff's law.
 static ParamValue VST3_API controllerNormalizedParamToPlain(IEditController*, ParamID, ParamValue valueNormalized) {
     return paramNormalizedToPlain(cutoff(), valueNormalized);
 }
 
+// Main thread.
 static ParamValue VST3_API controllerPlainParamToNormalized(IEditController*, ParamID, ParamValue plainValue) {
     return paramPlainToNormalized(cutoff(), plainValue);
 }
 
+// Main thread.
 static ParamValue VST3_API controllerGetParamNormalized(IEditController* self, ParamID) {
     return paramPlainToNormalized(cutoff(), controllerFromIEditController(self)->parameterValue);
 }
 
-// Stored adjusted and clamped; the host is not notified. A NaN would pass
+// Main thread. Stored adjusted and clamped; the host is not notified. A NaN would pass
 // mapping and clamping unchanged, so it is refused.
 static tresult VST3_API controllerSetParamNormalized(IEditController* self, ParamID id, ParamValue value) {
     if (id != parameterIdCutoff || valueIsNaN(value)) return kResultFalse;
@@ -144,7 +153,8 @@ static tresult VST3_API controllerSetParamNormalized(IEditController* self, Para
     return kResultOk;
 }
 
-// Holds one counted reference; the handler is never called otherwise.
+// Main thread. Holds one counted reference; the handler is never called
+// otherwise.
 static tresult VST3_API controllerSetComponentHandler(IEditController* self, IComponentHandler* handler) {
     controllerObject* controller = controllerFromIEditController(self);
     if (handler == controller->componentHandler) return kResultOk;
@@ -154,7 +164,7 @@ static tresult VST3_API controllerSetComponentHandler(IEditController* self, ICo
     return kResultOk;
 }
 
-// No editor.
+// Main thread. No editor.
 static IPlugView* VST3_API controllerCreateView(IEditController*, FIDString) {
     return nullptr;
 }
@@ -184,7 +194,7 @@ const IEditControllerVtbl controllerVtblIEditController = {
 
 typedef faceUnknownSlots<controllerObject, IMidiMapping, controllerFromIMidiMapping> controllerIMidiMappingUnknown;
 
-// No MIDI controller is assigned.
+// Main thread. No MIDI controller is assigned.
 static tresult VST3_API controllerGetMidiControllerAssignment(IMidiMapping*, int32, int16, CtrlNumber, ParamID*) {
     return kInvalidArgument;
 }

@@ -24,7 +24,7 @@ static_assert(offsetof(controllerObject, vtblIMidiMapping) == sizeof(void*), "IM
 extern const vst3::IEditControllerVtbl controllerVtblIEditController;
 extern const vst3::IMidiMappingVtbl controllerVtblIMidiMapping;
 
-// From each face to the object; each helper takes only its face.
+// Any thread: from each face to the object; each helper takes only its face.
 inline controllerObject* controllerFromIEditController(vst3::IEditController* face) {
     return (controllerObject*)((char*)face - offsetof(controllerObject, vtblIEditController));
 }
@@ -32,6 +32,6 @@ inline controllerObject* controllerFromIMidiMapping(vst3::IMidiMapping* face) {
     return (controllerObject*)((char*)face - offsetof(controllerObject, vtblIMidiMapping));
 }
 
-// The face that answers an interface identifier, for queryInterface and
-// createInstance alike; null for one the controller lacks.
+// Any thread: the face that answers an interface identifier, for
+// queryInterface and createInstance alike; null for one the controller lacks.
 const faceEntry* controllerFaceFor(const void* iid);

@@ -45,8 +45,9 @@ inline uint32_t objectAddRef(Object* object) {
     return ++object->refCount;
 }
 
-// The three FUnknown slots of one face of an object: fromFace, the face's own
-// helper, finds the object, and the object's operations do the rest. Beside
+// The three FUnknown slots of one face of an object, on any thread the host
+// allows: fromFace, the face's own helper, finds the object, and the
+// object's operations do the rest. Beside
 // its face table every object type has objectQueryInterface(Object*, const
 // TUID, void**) and objectRelease(Object*), found by the object's type where
 // a table of slots is defined.

@@ -22,6 +22,7 @@ static constexpr faceEntry pluginFaces[] = {
     {&IProcessContextRequirements_iid, offsetof(pluginObject, vtblIProcessContextRequirements)},
 };
 
+// Any thread.
 const faceEntry* pluginFaceFor(const void* iid) {
     return faceFind(pluginFaces, iid);
 }

@@ -23,20 +23,20 @@ void pluginLockTake(pluginObject* plugin) {
     while (platformExchange8(&plugin->syncLock, 1) != 0) platformYield();
 }
 
-// Audio side: one attempt, never a second one.
+// Audio side (audio thread): one attempt, never a second one.
 bool pluginLockTry(pluginObject* plugin) {
     return platformExchange8(&plugin->syncLock, 1) == 0;
 }
 
-// Only the holder releases.
+// Either side, on its thread: only the holder releases.
 void pluginLockRelease(pluginObject* plugin) {
     platformExchange8(&plugin->syncLock, 0);
 }
 
 // ------------------------------------------------------------ parameter pass
 
-// Under the lock: brings the three places of the cutoff back to one value
-// after a state operation.
+// Either side, under the lock: brings the three places of the cutoff back to
+// one value after a state operation.
 static inline void reconcileLocked(pluginObject* plugin) {
     if (!plugin->synced) {
         if (plugin->stateLoaded) {

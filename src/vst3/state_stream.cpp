@@ -8,13 +8,14 @@
 
 using namespace vst3;
 
-// The stream's length, with the position back at its start.
+// Main thread: the stream's length, with the position back at its start.
 static bool stateLength(IBStream* stream, int64_t* length) {
     if (stream->vtbl->seek(stream, 0, kIBSeekEnd, nullptr) != kResultOk) return false;
     if (stream->vtbl->tell(stream, length) != kResultOk) return false;
     return stream->vtbl->seek(stream, 0, kIBSeekSet, nullptr) == kResultOk;
 }
 
+// Main thread.
 bool stateReadCutoff(IBStream* stream, stateLengthRule rule, float* cutoff) {
     if (!stream) return false;
     int64_t length = 0;
