@@ -6,10 +6,9 @@
 // Main thread, at initialize: parameters and smoother settings. Everything
 // else waits for hv_lp1_set_sample_rate and hv_lp1_reset_coeffs.
 void hv_lp1_init(hv_lp1_coeffs* coeffs) {
-    const float inv_two_pi = 0x1.45f306p-3f;  // 0.15915494
     // Cutoff of a smoother with a 5 ms time constant, 1 / (2 pi 0.005), taken
     // with the fast reciprocal as everywhere else: 31.830975.
-    coeffs->smoothing_cutoff = inv_two_pi * hv_rcpf(0.005f);
+    coeffs->smoothing_cutoff = hv_inv_two_pi * hv_rcpf(0.005f);
     coeffs->sticky_thresh = 0.001f;
     coeffs->cutoff = 1000.0f;
     coeffs->prewarp_weight = 1.0f;
@@ -18,9 +17,8 @@ void hv_lp1_init(hv_lp1_coeffs* coeffs) {
 
 // Main thread, at activation: the smoother's pole and the angle per Hz.
 void hv_lp1_set_sample_rate(hv_lp1_coeffs* coeffs, float sample_rate) {
-    const float inv_two_pi = 0x1.45f306p-3f;  // 0.15915494
-    const float pi = 0x1.921fb6p+1f;          // 3.1415927
-    const float w = inv_two_pi * sample_rate;
+    const float pi = 0x1.921fb6p+1f;  // 3.1415927
+    const float w = hv_inv_two_pi * sample_rate;
     // 1 / (1 + 2 pi smoothing_cutoff / fs): backward-Euler one-pole smoother.
     coeffs->smoothing_coeff = hv_rcpf(coeffs->smoothing_cutoff + w) * w;
     coeffs->sticky_thresh_sq = coeffs->sticky_thresh * coeffs->sticky_thresh;

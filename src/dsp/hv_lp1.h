@@ -72,7 +72,6 @@ static inline bool hv_lp1_is_settled(const hv_lp1_coeffs* coeffs) {
 // what depends on it; force recomputes everything. A settled filter pays the
 // prewarping target and two comparisons, and writes nothing.
 static inline void hv_lp1_do_update_coeffs(hv_lp1_coeffs* coeffs, bool force) {
-    const float angle_cap = 0x1.9151d2p+0f;  // 1.5676547 = 0.499 pi
     const float g = hv_lp1_prewarp_target(coeffs);
     // != is also true when a NaN is involved.
     const bool prewarp_moves = force || g != coeffs->smoothed_prewarp_freq;
@@ -84,7 +83,7 @@ static inline void hv_lp1_do_update_coeffs(hv_lp1_coeffs* coeffs, bool force) {
         coeffs->smoothed_prewarp_freq = hv_smooth_sticky(coeffs, coeffs->smoothed_prewarp_freq, g);
         const float angle = coeffs->pi_over_fs * coeffs->smoothed_prewarp_freq;
         // A NaN angle fails the comparison and takes the cap as well.
-        coeffs->tan_prewarp = hv_tanf(angle < angle_cap ? angle : angle_cap);
+        coeffs->tan_prewarp = hv_tanf(angle < hv_tan_angle_cap ? angle : hv_tan_angle_cap);
     }
     if (cutoff_moves) {
         coeffs->smoothed_cutoff = hv_smooth_sticky(coeffs, coeffs->smoothed_cutoff, coeffs->cutoff);

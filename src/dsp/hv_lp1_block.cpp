@@ -103,7 +103,7 @@ static HV_ALWAYS_INLINE void hv_lp1_glide_group(hv_lp1_glide* glide, hv_lp1_grou
     hv_f8 fc, fp;
     hv_lp1_glide_smooth4(glide, &fc.lo, &fp.lo);
     hv_lp1_glide_smooth4(glide, &fc.hi, &fp.hi);
-    const hv_f8 angle_cap = hv_lanes<8>::set(0x1.9151d2p+0f);  // 1.5676547 = 0.499 pi
+    const hv_f8 angle_cap = hv_lanes<8>::set(hv_tan_angle_cap);
     const hv_f8 angle = hv_mul(hv_f8{glide->pi_over_fs, glide->pi_over_fs}, fp);
     // angle < angle_cap ? angle : angle_cap, as in the scalar update.
     const hv_f8 t = hv_tanf_first_turn_lanes<8>(hv_below_or(angle, angle_cap));
@@ -140,7 +140,7 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_group(const hv_lp1_group* group, hv_l
 // Whether the glide may take the fast path: positive, finite values and rates,
 // and a pole in [0, 1]. Then every smoothed value stays between its start and
 // its target (each step moves it by at most the distance left), so every
-// prewarping angle is at least +0, the capped angle at most 1.5676547, and the
+// prewarping angle is at least +0, the capped angle at most hv_tan_angle_cap, and the
 // tangent needs no floor; a value equal to its target steps onto itself. A
 // record outside this range (which the callers never hand over) takes the
 // operations sample by sample.

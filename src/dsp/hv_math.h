@@ -16,6 +16,18 @@
 #include <stdint.h>
 #include <string.h>
 
+// The constants of these routines, shared with their four-lane forms
+// (hv_math4.h) and the lowpass, so that each value is written once.
+static const float hv_inv_two_pi = 0x1.45f306p-3f;      // 1 / (2 pi), 0.15915494
+static const float hv_half_pi = 0x1.921fb6p+0f;         // 1.5707964
+static const float hv_sin_quadratic = -0x1.d619c8p-5f;  // -0.05738534
+static const float hv_sin_cubic = 0x1.c5971ep-4f;       // 0.11073982
+// The pattern from which hv_rcpf's estimate of 1/x is subtracted.
+static const uint32_t hv_rcp_estimate_bits = 0x7EF0E840u;
+// The largest angle the tangent serves, 0.499 pi (1.5676547): short of its
+// pole at pi/2, where the lowpass caps its prewarping angle.
+static const float hv_tan_angle_cap = 0x1.9151d2p+0f;
+
 // The 32-bit pattern of a float, and the float of a pattern.
 static inline uint32_t hv_bits(float v) {
     uint32_t n;
@@ -37,7 +49,7 @@ static inline uint32_t hv_sign_mask(uint32_t n) {
 // Approximation of 1/x for positive normal x: an estimate from the pattern of
 // x, refined by two Newton-Raphson steps (relative error about 1.2e-5).
 static inline float hv_rcpf(float x) {
-    float r = hv_float(0x7EF0E840u - hv_bits(x));
+    float r = hv_float(hv_rcp_estimate_bits - hv_bits(x));
     r = (r + r) - ((x * r) * r);
     r = (r + r) - ((x * r) * r);
     return r;
@@ -70,16 +82,12 @@ static inline float hv_floorf(float x) {
 // quadrant and a cubic with the sine's values and slopes at 0 and pi/2 is
 // evaluated there (absolute error about 0.011; quarter turns are exact).
 static inline float hv_sin2pif(float x) {
-    const float half_pi = 0x1.921fb6p+0f;      // 1.5707964
-    const float quadratic = -0x1.d619c8p-5f;   // -0.05738534
-    const float cubic = 0x1.c5971ep-4f;        // 0.11073982
-
     const float f = x - hv_floorf(x);           // 0 <= f < 1
     const float u = (f + f) - 1.0f;             // negative in the positive half turn
     const float a = hv_float(hv_bits(u) & 0x7FFFFFFFu);
     const float v = hv_float(hv_bits((a + a) - 1.0f) & 0x7FFFFFFFu);
-    const float y = half_pi - (v * half_pi);    // 0 <= y <= pi/2
-    const float p = ((quadratic - (cubic * y)) * (y * y)) + y;
+    const float y = hv_half_pi - (v * hv_half_pi);  // 0 <= y <= pi/2
+    const float p = ((hv_sin_quadratic - (hv_sin_cubic * y)) * (y * y)) + y;
     // Sign of u set: +p; clear: -p (the same bits as multiplying by +1 or -1).
     return hv_float(hv_bits(p) ^ (~hv_bits(u) & 0x80000000u));
 }
@@ -90,10 +98,9 @@ static inline float hv_cos2pif(float x) {
 }
 
 // Approximation of tan(x), x in radians: within about 0.8 % for
-// 0 < x <= 1.5676547. No guard near pi/2: the caller caps the argument.
+// 0 < x <= hv_tan_angle_cap. No guard near pi/2: the caller caps the argument.
 static inline float hv_tanf(float x) {
-    const float inv_two_pi = 0x1.45f306p-3f;   // 0.15915494
-    const float m = x * inv_two_pi;
+    const float m = x * hv_inv_two_pi;
     const float s = hv_sin2pif(m);
     const float c = hv_cos2pif(m);
     return s * hv_rcpf(c);

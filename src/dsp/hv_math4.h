@@ -9,6 +9,7 @@
 #pragma once
 
 #include "hv_lanes8.h"
+#include "hv_math.h"
 
 // All ones in the lanes whose sign bit is set, else zero.
 static inline hv_u4 hv_sign_mask4(hv_u4 n) {
@@ -24,7 +25,7 @@ static inline hv_u4 hv_select4(hv_u4 mask, hv_u4 a, hv_u4 b) {
 template <int lanes>
 static inline typename hv_lanes<lanes>::f hv_rcpf_lanes(typename hv_lanes<lanes>::f x) {
     typedef typename hv_lanes<lanes>::f V;
-    V r = hv_float(hv_int_sub(hv_lanes<lanes>::set_bits(0x7EF0E840u), hv_bits(x)));
+    V r = hv_float(hv_int_sub(hv_lanes<lanes>::set_bits(hv_rcp_estimate_bits), hv_bits(x)));
     r = hv_sub(hv_add(r, r), hv_mul(hv_mul(x, r), r));
     r = hv_sub(hv_add(r, r), hv_mul(hv_mul(x, r), r));
     return r;
@@ -67,9 +68,9 @@ static inline hv_f4 hv_floorf4(hv_f4 x) {
 template <int lanes>
 static inline typename hv_lanes<lanes>::f hv_sin2pif_of_turn_lanes(typename hv_lanes<lanes>::f f) {
     typedef typename hv_lanes<lanes>::f V;
-    const V half_pi = hv_lanes<lanes>::set(0x1.921fb6p+0f);      // 1.5707964
-    const V quadratic = hv_lanes<lanes>::set(-0x1.d619c8p-5f);   // -0.05738534
-    const V cubic = hv_lanes<lanes>::set(0x1.c5971ep-4f);        // 0.11073982
+    const V half_pi = hv_lanes<lanes>::set(hv_half_pi);
+    const V quadratic = hv_lanes<lanes>::set(hv_sin_quadratic);
+    const V cubic = hv_lanes<lanes>::set(hv_sin_cubic);
     const V one = hv_lanes<lanes>::set(1.0f);
     const V magnitude = hv_float(hv_lanes<lanes>::set_bits(0x7FFFFFFFu));
     const V sign = hv_float(hv_lanes<lanes>::set_bits(0x80000000u));
@@ -96,22 +97,22 @@ static inline hv_f4 hv_cos2pif4(hv_f4 x) {
 }
 
 static inline hv_f4 hv_tanf4(hv_f4 x) {
-    const hv_f4 inv_two_pi = hv_f4_set(0x1.45f306p-3f);   // 0.15915494
+    const hv_f4 inv_two_pi = hv_f4_set(hv_inv_two_pi);
     const hv_f4 m = hv_f4_mul(x, inv_two_pi);
     const hv_f4 s = hv_sin2pif4(m);
     const hv_f4 c = hv_cos2pif4(m);
     return hv_f4_mul(s, hv_rcpf4(c));
 }
 
-// hv_tanf4 for angles whose turns x * 0.15915494 and x * 0.15915494 + 0.25
-// both lie in [+0, 1) with the sign bit clear: there the floor is +0 and
-// x - (+0) is x, so the position within the turn is the argument itself and
-// the floor can be left out with the same bits. The lowpass's capped,
-// non-negative prewarping angles (at most 1.5676547) are such angles.
+// hv_tanf4 for angles whose turns m = x * hv_inv_two_pi and m + 0.25 both
+// lie in [+0, 1) with the sign bit clear: there the floor is +0 and m - (+0)
+// is m, so the position within the turn is the argument itself and the floor
+// can be left out with the same bits. The lowpass's capped,
+// non-negative prewarping angles (at most hv_tan_angle_cap) are such angles.
 template <int lanes>
 static inline typename hv_lanes<lanes>::f hv_tanf_first_turn_lanes(typename hv_lanes<lanes>::f x) {
     typedef typename hv_lanes<lanes>::f V;
-    const V inv_two_pi = hv_lanes<lanes>::set(0x1.45f306p-3f);   // 0.15915494
+    const V inv_two_pi = hv_lanes<lanes>::set(hv_inv_two_pi);
     const V m = hv_mul(x, inv_two_pi);
     const V s = hv_sin2pif_of_turn_lanes<lanes>(m);
     const V c = hv_sin2pif_of_turn_lanes<lanes>(hv_add(m, hv_lanes<lanes>::set(0.25f)));

@@ -6,6 +6,8 @@
 #include <math.h>
 #include <stdint.h>
 
+#include "value_checks.h"
+
 using namespace vst3;
 
 const parameterDescription parameterInData[parameterCount] = {
@@ -37,7 +39,7 @@ double paramAdjust(const parameterDescription* param, double plain) {
         // and sums beyond the 32-bit range saturate instead of overflowing
         // the conversion.
         double sum = plain >= 0.0 ? plain + 0.5 : plain - 0.5;
-        if (!(sum == sum)) return 0.0;
+        if (valueIsNaN(sum)) return 0.0;
         if (sum >= (double)INT32_MAX) return (double)INT32_MAX;
         if (sum <= (double)INT32_MIN) return (double)INT32_MIN;
         return (double)(int32_t)sum;

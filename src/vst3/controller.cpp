@@ -5,43 +5,40 @@
 #include <stdlib.h>
 
 #include "../plugin/parameters.h"
+#include "../plugin/value_checks.h"
 #include "state_stream.h"
 #include "value_text.h"
 
 using namespace vst3;
 
-// Infinite and NaN values fail: x - x is 0 only for finite x.
-static inline bool valueIsFinite(double v) {
-    return v - v == 0.0;
-}
-
+// Any thread: the Cutoff's description, constant data.
 static const parameterDescription* cutoff() {
     return &parameterInData[parameterIndexCutoff];
 }
 
 // ---------------------------------------------------------- FUnknown, common
 
-static tresult controllerQueryInterface(controllerObject* controller, const TUID iid, void** obj) {
-    if (!obj) return kInvalidArgument;
-    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IPluginBase_iid) || uidEqual(iid, IEditController_iid)) {
-        *obj = &controller->vtblIEditController;
-    } else if (uidEqual(iid, IMidiMapping_iid)) {
-        *obj = &controller->vtblIMidiMapping;
-    } else {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    controller->refCount++;
-    return kResultOk;
+// The interfaces the controller answers, each by its face.
+static constexpr faceEntry controllerFaces[] = {
+    {&FUnknown_iid, offsetof(controllerObject, vtblIEditController)},
+    {&IPluginBase_iid, offsetof(controllerObject, vtblIEditController)},
+    {&IEditController_iid, offsetof(controllerObject, vtblIEditController)},
+    {&IMidiMapping_iid, offsetof(controllerObject, vtblIMidiMapping)},
+};
+
+// Any thread.
+const faceEntry* controllerFaceFor(const void* iid) {
+    return faceFind(controllerFaces, iid);
 }
 
-static uint32 controllerAddRef(controllerObject* controller) {
-    return ++controller->refCount;
+// Any thread the host allows: the same answers through both faces.
+static tresult objectQueryInterface(controllerObject* controller, const TUID iid, void** obj) {
+    return faceQueryInterface(controller, controllerFaceFor(iid), obj);
 }
 
-// The last release gives back a component handler that is still held, then
-// frees the block.
-static uint32 controllerRelease(controllerObject* controller) {
+// Any thread the host allows. The last release gives back a component handler
+// that is still held, then frees the block.
+static uint32 objectRelease(controllerObject* controller) {
     uint32 count = --controller->refCount;
     if (count == 0) {
         IComponentHandler* handler = controller->componentHandler;
@@ -54,19 +51,11 @@ static uint32 controllerRelease(controllerObject* controller) {
 
 // ------------------------------------------------------------- IEditController
 
-static tresult VST3_API controllerIEditControllerQueryInterface(IEditController* self, const TUID iid, void** obj) {
-    return controllerQueryInterface(controllerFromIEditController(self), iid, obj);
-}
+typedef faceUnknownSlots<controllerObject, IEditController, controllerFromIEditController>
+    controllerIEditControllerUnknown;
 
-static uint32 VST3_API controllerIEditControllerAddRef(IEditController* self) {
-    return controllerAddRef(controllerFromIEditController(self));
-}
-
-static uint32 VST3_API controllerIEditControllerRelease(IEditController* self) {
-    return controllerRelease(controllerFromIEditController(self));
-}
-
-// A null context succeeds but leaves the controller uninitialized.
+// Main thread. A null context succeeds but leaves the controller
+// uninitialized.
 static tresult VST3_API controllerInitialize(IEditController* self, FUnknown* context) {
     controllerObject* controller = controllerFromIEditController(self);
     if (controller->hostContext) return kResultFalse;
@@ -75,35 +64,38 @@ static tresult VST3_API controllerInitialize(IEditController* self, FUnknown* co
     return kResultOk;
 }
 
-// The value and the component handler stay.
+// Main thread. The value and the component handler stay.
 static tresult VST3_API controllerTerminate(IEditController* self) {
     controllerFromIEditController(self)->hostContext = nullptr;
     return kResultOk;
 }
 
-// Follows the processor's state: its first 4 bytes, the cutoff in Hz. Longer
-// states are accepted; the host is not told of the change.
+// Main thread. Follows the processor's state: its first 4 bytes, the cutoff
+// in Hz. Longer states are accepted; the host is not told of the change.
 static tresult VST3_API controllerSetComponentState(IEditController* self, IBStream* state) {
     controllerObject* controller = controllerFromIEditController(self);
     float loaded;
-    if (!stateReadCutoff(state, true, &loaded)) return kResultFalse;
+    if (!stateReadCutoff(state, stateLongerAllowed, &loaded)) return kResultFalse;
     controller->parameterValue = paramClamp(cutoff(), paramAdjust(cutoff(), (double)loaded));
     return kResultOk;
 }
 
-// The controller keeps no state of its own.
+// Main thread. The controller keeps no state of its own.
 static tresult VST3_API controllerSetState(IEditController*, IBStream*) {
     return kNotImplemented;
 }
 
+// Main thread.
 static tresult VST3_API controllerGetState(IEditController*, IBStream*) {
     return kNotImplemented;
 }
 
+// Main thread.
 static int32 VST3_API controllerGetParameterCount(IEditController*) {
     return parameterCount;
 }
 
+// Main thread.
 static tresult VST3_API controllerGetParameterInfo(IEditController*, int32 paramIndex, ParameterInfo* info) {
     if (!info) return kInvalidArgument;
     if (paramIndex != parameterIndexCutoff) return kResultFalse;
@@ -111,7 +103,7 @@ static tresult VST3_API controllerGetParameterInfo(IEditController*, int32 param
     return kResultOk;
 }
 
-// Converted, neither adjusted nor clamped.
+// Main thread. Converted, neither adjusted nor clamped.
 static tresult VST3_API controllerGetParamStringByValue(IEditController*, ParamID id, ParamValue valueNormalized,
                                                         TChar* string) {
     if (!string) return kInvalidArgument;
@@ -120,55 +112,49 @@ static tresult VST3_API controllerGetParamStringByValue(IEditController*, ParamI
     return kResultOk;
 }
 
-// True when the text starts with a number as TCharToD reads it: an optional
-// "-", then a digit, or "." and a digit. Under the cutoff's logarithmic law
-// such text (read as 0) would fail as non-finite anyway; the check keeps the
+// Main thread. Text without a number, and a plain value without a finite
+// normalized value (0 Hz and below), fail and write nothing; everything else
+// is converted without clamping. Under the cutoff's logarithmic law text without a number
+// (read as 0) would fail as non-finite anyway; refusing it first keeps the
 // failure independent of the law.
-static bool textHoldsNumber(const TChar* text) {
-    if (*text == u'-') text++;
-    if (*text == u'.') text++;
-    return *text >= u'0' && *text <= u'9';
-}
-
-// Text without a number, and a plain value without a finite normalized value
-// (0 Hz and below), fail and write nothing; everything else is converted
-// without clamping.
 static tresult VST3_API controllerGetParamValueByString(IEditController*, ParamID id, TChar* string,
                                                         ParamValue* valueNormalized) {
     if (!valueNormalized) return kInvalidArgument;
     if (id != parameterIdCutoff) return kResultFalse;
-    if (!textHoldsNumber(string)) return kResultFalse;
     double plain = 0.0;
-    TCharToD(string, &plain);
+    if (!readPlainValue(string, &plain)) return kResultFalse;
     double normalized = paramPlainToNormalized(cutoff(), plain);
     if (!valueIsFinite(normalized)) return kResultFalse;
     *valueNormalized = normalized;
     return kResultOk;
 }
 
-// Any ParamID converts by the cutoff's law.
+// Main thread. Any ParamID converts by the cutoff's law.
 static ParamValue VST3_API controllerNormalizedParamToPlain(IEditController*, ParamID, ParamValue valueNormalized) {
     return paramNormalizedToPlain(cutoff(), valueNormalized);
 }
 
+// Main thread.
 static ParamValue VST3_API controllerPlainParamToNormalized(IEditController*, ParamID, ParamValue plainValue) {
     return paramPlainToNormalized(cutoff(), plainValue);
 }
 
+// Main thread.
 static ParamValue VST3_API controllerGetParamNormalized(IEditController* self, ParamID) {
     return paramPlainToNormalized(cutoff(), controllerFromIEditController(self)->parameterValue);
 }
 
-// Stored adjusted and clamped; the host is not notified. A NaN would pass
+// Main thread. Stored adjusted and clamped; the host is not notified. A NaN would pass
 // mapping and clamping unchanged, so it is refused.
 static tresult VST3_API controllerSetParamNormalized(IEditController* self, ParamID id, ParamValue value) {
-    if (id != parameterIdCutoff || value != value) return kResultFalse;
+    if (id != parameterIdCutoff || valueIsNaN(value)) return kResultFalse;
     controllerFromIEditController(self)->parameterValue =
         paramClamp(cutoff(), paramAdjust(cutoff(), paramNormalizedToPlain(cutoff(), value)));
     return kResultOk;
 }
 
-// Holds one counted reference; the handler is never called otherwise.
+// Main thread. Holds one counted reference; the handler is never called
+// otherwise.
 static tresult VST3_API controllerSetComponentHandler(IEditController* self, IComponentHandler* handler) {
     controllerObject* controller = controllerFromIEditController(self);
     if (handler == controller->componentHandler) return kResultOk;
@@ -178,15 +164,15 @@ static tresult VST3_API controllerSetComponentHandler(IEditController* self, ICo
     return kResultOk;
 }
 
-// No editor.
+// Main thread. No editor.
 static IPlugView* VST3_API controllerCreateView(IEditController*, FIDString) {
     return nullptr;
 }
 
 const IEditControllerVtbl controllerVtblIEditController = {
-    controllerIEditControllerQueryInterface,
-    controllerIEditControllerAddRef,
-    controllerIEditControllerRelease,
+    controllerIEditControllerUnknown::queryInterface,
+    controllerIEditControllerUnknown::addRef,
+    controllerIEditControllerUnknown::release,
     controllerInitialize,
     controllerTerminate,
     controllerSetComponentState,
@@ -206,26 +192,16 @@ const IEditControllerVtbl controllerVtblIEditController = {
 
 // ---------------------------------------------------------------- IMidiMapping
 
-static tresult VST3_API controllerIMidiMappingQueryInterface(IMidiMapping* self, const TUID iid, void** obj) {
-    return controllerQueryInterface(controllerFromIMidiMapping(self), iid, obj);
-}
+typedef faceUnknownSlots<controllerObject, IMidiMapping, controllerFromIMidiMapping> controllerIMidiMappingUnknown;
 
-static uint32 VST3_API controllerIMidiMappingAddRef(IMidiMapping* self) {
-    return controllerAddRef(controllerFromIMidiMapping(self));
-}
-
-static uint32 VST3_API controllerIMidiMappingRelease(IMidiMapping* self) {
-    return controllerRelease(controllerFromIMidiMapping(self));
-}
-
-// No MIDI controller is assigned.
+// Main thread. No MIDI controller is assigned.
 static tresult VST3_API controllerGetMidiControllerAssignment(IMidiMapping*, int32, int16, CtrlNumber, ParamID*) {
     return kInvalidArgument;
 }
 
 const IMidiMappingVtbl controllerVtblIMidiMapping = {
-    controllerIMidiMappingQueryInterface,
-    controllerIMidiMappingAddRef,
-    controllerIMidiMappingRelease,
+    controllerIMidiMappingUnknown::queryInterface,
+    controllerIMidiMappingUnknown::addRef,
+    controllerIMidiMappingUnknown::release,
     controllerGetMidiControllerAssignment,
 };

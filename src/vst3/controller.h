@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "faces.h"
 #include "vst3_abi.h"
 
 struct controllerObject {
@@ -23,9 +24,14 @@ static_assert(offsetof(controllerObject, vtblIMidiMapping) == sizeof(void*), "IM
 extern const vst3::IEditControllerVtbl controllerVtblIEditController;
 extern const vst3::IMidiMappingVtbl controllerVtblIMidiMapping;
 
-inline controllerObject* controllerFromIEditController(void* face) {
+// Any thread: from each face to the object; each helper takes only its face.
+inline controllerObject* controllerFromIEditController(vst3::IEditController* face) {
     return (controllerObject*)((char*)face - offsetof(controllerObject, vtblIEditController));
 }
-inline controllerObject* controllerFromIMidiMapping(void* face) {
+inline controllerObject* controllerFromIMidiMapping(vst3::IMidiMapping* face) {
     return (controllerObject*)((char*)face - offsetof(controllerObject, vtblIMidiMapping));
 }
+
+// Any thread: the face that answers an interface identifier, for
+// queryInterface and createInstance alike; null for one the controller lacks.
+const faceEntry* controllerFaceFor(const void* iid);

@@ -11,11 +11,12 @@ using namespace vst3;
 
 namespace {
 
-// An 8-bit text is copied with its terminator; the bytes behind it in the
+// Any thread. An 8-bit text is copied with its terminator; the bytes behind it in the
 // field keep what the caller's record held. The description checks that
 // every text fits its field.
 void copyText(char8* field, const char* text) { memcpy(field, text, strlen(text) + 1); }
 
+// Any thread.
 bool validClassIndex(int32 index) { return index >= 0 && index < dataClassCount; }
 
 // Any thread. The four factory interfaces share the one face.
@@ -31,6 +32,7 @@ tresult VST3_API factoryQueryInterface(IPluginFactory3* self, const TUID iid, vo
 
 // Any thread. The factory is static: counting is a formality.
 uint32 VST3_API factoryAddRef(IPluginFactory3*) { return 1; }
+// Any thread, as factoryAddRef.
 uint32 VST3_API factoryRelease(IPluginFactory3*) { return 1; }
 
 // Any thread.
@@ -45,7 +47,7 @@ tresult VST3_API factoryGetFactoryInfo(IPluginFactory3*, PFactoryInfo* info) {
 // Any thread.
 int32 VST3_API factoryCountClasses(IPluginFactory3*) { return dataClassCount; }
 
-// The fields that PClassInfo, PClassInfo2 and PClassInfoW share.
+// Any thread: the fields that PClassInfo, PClassInfo2 and PClassInfoW share.
 template <typename Record>
 void writeClassHead(const classDescription* cls, Record* info) {
     memcpy(info->cid, cls->cid->bytes, sizeof info->cid);

@@ -16,17 +16,10 @@
 
 using namespace vst3;
 
+// Any thread: a processor presented through the face that answers iid.
 static tresult createProcessor(FIDString iid, void** obj) {
-    size_t face;
-    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IPluginBase_iid) || uidEqual(iid, IComponent_iid)) {
-        face = offsetof(pluginObject, vtblIComponent);
-    } else if (uidEqual(iid, IAudioProcessor_iid)) {
-        face = offsetof(pluginObject, vtblIAudioProcessor);
-    } else if (uidEqual(iid, IProcessContextRequirements_iid)) {
-        face = offsetof(pluginObject, vtblIProcessContextRequirements);
-    } else {
-        return kNoInterface;
-    }
+    const faceEntry* face = pluginFaceFor(iid);
+    if (!face) return kNoInterface;
 
     pluginObject* plugin = (pluginObject*)malloc(sizeof(pluginObject));
     if (!plugin) return kOutOfMemory;
@@ -36,15 +29,16 @@ static tresult createProcessor(FIDString iid, void** obj) {
     plugin->vtblIProcessContextRequirements = &pluginVtblIProcessContextRequirements;
     plugin->refCount = 1;
     plugin->hostContext = nullptr;
-    *obj = (char*)plugin + face;
+    *obj = (char*)plugin + face->offset;
     return kResultOk;
 }
 
+// Any thread: a controller presented through its IEditController face.
 static tresult createController(FIDString iid, void** obj) {
-    // IMidiMapping is reached through queryInterface on the controller.
-    if (!uidEqual(iid, FUnknown_iid) && !uidEqual(iid, IPluginBase_iid) && !uidEqual(iid, IEditController_iid)) {
-        return kNoInterface;
-    }
+    // Only the identity face: IMidiMapping is reached through queryInterface
+    // on the controller.
+    const faceEntry* face = controllerFaceFor(iid);
+    if (!face || face->offset != offsetof(controllerObject, vtblIEditController)) return kNoInterface;
 
     controllerObject* controller = (controllerObject*)malloc(sizeof(controllerObject));
     if (!controller) return kOutOfMemory;
@@ -56,10 +50,11 @@ static tresult createController(FIDString iid, void** obj) {
     controller->componentHandler = nullptr;
     // A host that asks before initialize meets the default, not 0 Hz.
     controller->parameterValue = parameterInData[parameterIndexCutoff].defaultValue;
-    *obj = &controller->vtblIEditController;
+    *obj = (char*)controller + face->offset;
     return kResultOk;
 }
 
+// Any thread.
 tresult VST3_API factoryCreateInstance(IPluginFactory3*, FIDString cid, FIDString iid, void** obj) {
     if (uidEqual(cid, dataPluginCID)) return createProcessor(iid, obj);
     if (uidEqual(cid, dataControllerCID)) return createController(iid, obj);

@@ -91,6 +91,7 @@ struct Uid {
     uint8_t bytes[16];
 };
 
+// Any thread; our identifiers are made at compile time.
 constexpr Uid makeUid(uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4) {
 #if defined(VST3_OS_WINDOWS)
     return Uid{{(uint8_t)(l1), (uint8_t)(l1 >> 8), (uint8_t)(l1 >> 16), (uint8_t)(l1 >> 24),
@@ -115,7 +116,8 @@ inline void platformYield() {
 #endif
 }
 
-// Atomic exchange of one byte; a full memory barrier on every target.
+// Any thread: atomic exchange of one byte; a full memory barrier on every
+// target.
 inline uint8_t platformExchange8(volatile uint8_t* flag, uint8_t value) {
 #if defined(_MSC_VER) && !defined(__clang__)
     return (uint8_t)_InterlockedExchange8((volatile char*)flag, (char)value);
@@ -139,6 +141,7 @@ enum : uint32_t { platformFlushToZero = 0x8000, platformDenormalsAreZero = 0x40 
 constexpr uint32_t platformFloatModeBits = platformFlushToZero | platformDenormalsAreZero;
 typedef uint32_t platformFloatControl;
 
+// The calling thread's MXCSR (the audio thread's, in process).
 inline uint32_t platformReadMxcsr() {
 #if defined(_MSC_VER) && !defined(__clang__)
     return _mm_getcsr();
@@ -147,6 +150,7 @@ inline uint32_t platformReadMxcsr() {
 #endif
 }
 
+// The calling thread's MXCSR.
 inline void platformWriteMxcsr(uint32_t value) {
 #if defined(_MSC_VER) && !defined(__clang__)
     _mm_setcsr(value);
@@ -155,10 +159,12 @@ inline void platformWriteMxcsr(uint32_t value) {
 #endif
 }
 
+// The calling thread's floating-point control: MXCSR.
 inline platformFloatControl platformReadFloatControl() {
     return platformReadMxcsr();
 }
 
+// The calling thread's floating-point control: MXCSR.
 inline void platformWriteFloatControl(platformFloatControl value) {
     platformWriteMxcsr(value);
 }
@@ -167,23 +173,27 @@ enum : uint32_t { platformFlushToZero = (uint32_t)1 << 24 };
 constexpr uint32_t platformFloatModeBits = platformFlushToZero;
 typedef uint64_t platformFloatControl;  // FPCR; bits 32-63 are reserved
 
+// The calling thread's floating-point control: FPCR.
 inline platformFloatControl platformReadFloatControl() {
     uint64_t value;
     __asm__ __volatile__("mrs %0, fpcr" : "=r"(value));
     return value;
 }
 
+// The calling thread's floating-point control: FPCR.
 inline void platformWriteFloatControl(platformFloatControl value) {
     __asm__ __volatile__("msr fpcr, %0" : : "r"(value));
 }
 #endif
 
+// Audio thread, as process starts.
 inline uint32_t platformFloatModeEnter() {
     const platformFloatControl mode = platformReadFloatControl();
     if ((mode & platformFloatModeBits) != platformFloatModeBits) platformWriteFloatControl(mode | platformFloatModeBits);
     return (uint32_t)(mode & platformFloatModeBits);
 }
 
+// Audio thread, as process ends.
 inline void platformFloatModeRestore(uint32_t entryBits) {
     // A host that runs with the bits on gets them back as they are: nothing
     // in between turns them off, so there is nothing to read or write.

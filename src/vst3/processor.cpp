@@ -13,30 +13,28 @@ using namespace vst3;
 
 // ------------------------------------------------------------ FUnknown, common
 
+// The interfaces the processor answers, each by its face.
+static constexpr faceEntry pluginFaces[] = {
+    {&FUnknown_iid, offsetof(pluginObject, vtblIComponent)},
+    {&IPluginBase_iid, offsetof(pluginObject, vtblIComponent)},
+    {&IComponent_iid, offsetof(pluginObject, vtblIComponent)},
+    {&IAudioProcessor_iid, offsetof(pluginObject, vtblIAudioProcessor)},
+    {&IProcessContextRequirements_iid, offsetof(pluginObject, vtblIProcessContextRequirements)},
+};
+
+// Any thread.
+const faceEntry* pluginFaceFor(const void* iid) {
+    return faceFind(pluginFaces, iid);
+}
+
 // Any thread the host allows: the same answers through every face.
-static tresult pluginQueryInterface(pluginObject* plugin, const TUID iid, void** obj) {
-    if (!obj) return kInvalidArgument;
-    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IPluginBase_iid) || uidEqual(iid, IComponent_iid)) {
-        *obj = &plugin->vtblIComponent;
-    } else if (uidEqual(iid, IAudioProcessor_iid)) {
-        *obj = &plugin->vtblIAudioProcessor;
-    } else if (uidEqual(iid, IProcessContextRequirements_iid)) {
-        *obj = &plugin->vtblIProcessContextRequirements;
-    } else {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    plugin->refCount++;
-    return kResultOk;
+static tresult objectQueryInterface(pluginObject* plugin, const TUID iid, void** obj) {
+    return faceQueryInterface(plugin, pluginFaceFor(iid), obj);
 }
 
-static uint32 pluginAddRef(pluginObject* plugin) {
-    return ++plugin->refCount;
-}
-
-// The last release frees the block; the host context is borrowed, so nothing
-// else is given back.
-static uint32 pluginRelease(pluginObject* plugin) {
+// Any thread the host allows. The last release frees the block; the host
+// context is borrowed, so nothing else is given back.
+static uint32 objectRelease(pluginObject* plugin) {
     uint32 count = --plugin->refCount;
     if (count == 0) free(plugin);
     return count;
@@ -44,17 +42,7 @@ static uint32 pluginRelease(pluginObject* plugin) {
 
 // ------------------------------------------------------------------ IComponent
 
-static tresult VST3_API pluginIComponentQueryInterface(IComponent* self, const TUID iid, void** obj) {
-    return pluginQueryInterface(pluginFromIComponent(self), iid, obj);
-}
-
-static uint32 VST3_API pluginIComponentAddRef(IComponent* self) {
-    return pluginAddRef(pluginFromIComponent(self));
-}
-
-static uint32 VST3_API pluginIComponentRelease(IComponent* self) {
-    return pluginRelease(pluginFromIComponent(self));
-}
+typedef faceUnknownSlots<pluginObject, IComponent, pluginFromIComponent> pluginIComponentUnknown;
 
 // Main thread. Gives every field its first value; a null context succeeds but
 // leaves the object uninitialized.
@@ -144,9 +132,9 @@ static tresult VST3_API pluginActivateBus(IComponent* self, MediaType type, BusD
 }
 
 const IComponentVtbl pluginVtblIComponent = {
-    pluginIComponentQueryInterface,
-    pluginIComponentAddRef,
-    pluginIComponentRelease,
+    pluginIComponentUnknown::queryInterface,
+    pluginIComponentUnknown::addRef,
+    pluginIComponentUnknown::release,
     pluginInitialize,
     pluginTerminate,
     pluginGetControllerClassId,
@@ -162,17 +150,7 @@ const IComponentVtbl pluginVtblIComponent = {
 
 // ------------------------------------------------------------- IAudioProcessor
 
-static tresult VST3_API pluginIAudioProcessorQueryInterface(IAudioProcessor* self, const TUID iid, void** obj) {
-    return pluginQueryInterface(pluginFromIAudioProcessor(self), iid, obj);
-}
-
-static uint32 VST3_API pluginIAudioProcessorAddRef(IAudioProcessor* self) {
-    return pluginAddRef(pluginFromIAudioProcessor(self));
-}
-
-static uint32 VST3_API pluginIAudioProcessorRelease(IAudioProcessor* self) {
-    return pluginRelease(pluginFromIAudioProcessor(self));
-}
+typedef faceUnknownSlots<pluginObject, IAudioProcessor, pluginFromIAudioProcessor> pluginIAudioProcessorUnknown;
 
 // Main thread. Mono in, mono out, and nothing else; nothing is stored. A
 // count is only believed together with its array.
@@ -214,9 +192,9 @@ static uint32 VST3_API pluginGetTailSamples(IAudioProcessor*) {
 }
 
 const IAudioProcessorVtbl pluginVtblIAudioProcessor = {
-    pluginIAudioProcessorQueryInterface,
-    pluginIAudioProcessorAddRef,
-    pluginIAudioProcessorRelease,
+    pluginIAudioProcessorUnknown::queryInterface,
+    pluginIAudioProcessorUnknown::addRef,
+    pluginIAudioProcessorUnknown::release,
     pluginSetBusArrangements,
     pluginGetBusArrangement,
     pluginCanProcessSampleSize,
@@ -229,18 +207,8 @@ const IAudioProcessorVtbl pluginVtblIAudioProcessor = {
 
 // ------------------------------------------------- IProcessContextRequirements
 
-static tresult VST3_API pluginIProcessContextRequirementsQueryInterface(IProcessContextRequirements* self,
-                                                                        const TUID iid, void** obj) {
-    return pluginQueryInterface(pluginFromIProcessContextRequirements(self), iid, obj);
-}
-
-static uint32 VST3_API pluginIProcessContextRequirementsAddRef(IProcessContextRequirements* self) {
-    return pluginAddRef(pluginFromIProcessContextRequirements(self));
-}
-
-static uint32 VST3_API pluginIProcessContextRequirementsRelease(IProcessContextRequirements* self) {
-    return pluginRelease(pluginFromIProcessContextRequirements(self));
-}
+typedef faceUnknownSlots<pluginObject, IProcessContextRequirements, pluginFromIProcessContextRequirements>
+    pluginIProcessContextRequirementsUnknown;
 
 // Main thread: the processor needs no ProcessContext field.
 static uint32 VST3_API pluginGetProcessContextRequirements(IProcessContextRequirements*) {
@@ -248,8 +216,8 @@ static uint32 VST3_API pluginGetProcessContextRequirements(IProcessContextRequir
 }
 
 const IProcessContextRequirementsVtbl pluginVtblIProcessContextRequirements = {
-    pluginIProcessContextRequirementsQueryInterface,
-    pluginIProcessContextRequirementsAddRef,
-    pluginIProcessContextRequirementsRelease,
+    pluginIProcessContextRequirementsUnknown::queryInterface,
+    pluginIProcessContextRequirementsUnknown::addRef,
+    pluginIProcessContextRequirementsUnknown::release,
     pluginGetProcessContextRequirements,
 };

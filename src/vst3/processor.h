@@ -13,6 +13,7 @@
 
 #include "../plugin/engine.h"
 #include "../plugin/parameters.h"
+#include "faces.h"
 #include "vst3_abi.h"
 
 struct pluginObject {
@@ -52,19 +53,24 @@ extern const vst3::IComponentVtbl pluginVtblIComponent;
 extern const vst3::IAudioProcessorVtbl pluginVtblIAudioProcessor;
 extern const vst3::IProcessContextRequirementsVtbl pluginVtblIProcessContextRequirements;
 
-// From any face to the object.
-inline pluginObject* pluginFromIComponent(void* face) {
+// Any thread: from each face to the object; each helper takes only its face.
+inline pluginObject* pluginFromIComponent(vst3::IComponent* face) {
     return (pluginObject*)((char*)face - offsetof(pluginObject, vtblIComponent));
 }
-inline pluginObject* pluginFromIAudioProcessor(void* face) {
+inline pluginObject* pluginFromIAudioProcessor(vst3::IAudioProcessor* face) {
     return (pluginObject*)((char*)face - offsetof(pluginObject, vtblIAudioProcessor));
 }
-inline pluginObject* pluginFromIProcessContextRequirements(void* face) {
+inline pluginObject* pluginFromIProcessContextRequirements(vst3::IProcessContextRequirements* face) {
     return (pluginObject*)((char*)face - offsetof(pluginObject, vtblIProcessContextRequirements));
 }
 
-// Spin flag operations (processor_state.cpp). The state side takes the lock
-// and waits (yielding) as long as it has to; the audio side tries once.
+// Any thread: the face that answers an interface identifier, for
+// queryInterface and createInstance alike; null for one the processor lacks.
+const faceEntry* pluginFaceFor(const void* iid);
+
+// Spin flag operations (processor_state.cpp). The state side (main thread)
+// takes the lock and waits (yielding) as long as it has to; the audio thread
+// tries once.
 void pluginLockTake(pluginObject* plugin);
 bool pluginLockTry(pluginObject* plugin);
 void pluginLockRelease(pluginObject* plugin);
@@ -77,11 +83,13 @@ void pluginReconcile(pluginObject* plugin);
 // 0, after it the last point inside the block. Audio thread.
 void processParams(pluginObject* plugin, vst3::ProcessData* data, bool before);
 
-// IComponent (processor.cpp, processor_state.cpp, processor_audio.cpp).
+// IComponent (processor_audio.cpp, processor_state.cpp), main thread; setState
+// and getState may overlap process.
 vst3::tresult VST3_API pluginSetActive(vst3::IComponent* self, vst3::TBool state);
 vst3::tresult VST3_API pluginSetState(vst3::IComponent* self, vst3::IBStream* state);
 vst3::tresult VST3_API pluginGetState(vst3::IComponent* self, vst3::IBStream* state);
 
-// IAudioProcessor (processor_audio.cpp).
+// IAudioProcessor (processor_audio.cpp): setupProcessing on the main thread,
+// process on the audio thread.
 vst3::tresult VST3_API pluginSetupProcessing(vst3::IAudioProcessor* self, vst3::ProcessSetup* setup);
 vst3::tresult VST3_API pluginProcess(vst3::IAudioProcessor* self, vst3::ProcessData* data);

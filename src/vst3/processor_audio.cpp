@@ -41,7 +41,7 @@ tresult VST3_API pluginSetActive(IComponent* self, TBool state) {
     return kResultOk;
 }
 
-// The first channel of the first bus that has one; null when there is none.
+// Audio thread. The first channel of the first bus that has one; null when there is none.
 // Whatever further buses or channels a host sends, one pointer is taken.
 static float* firstChannel(const AudioBusBuffers* buses, int32 numBuses) {
     if (!buses) return nullptr;
@@ -51,7 +51,7 @@ static float* firstChannel(const AudioBusBuffers* buses, int32 numBuses) {
     return nullptr;
 }
 
-// Zeros in every output channel that exists.
+// Audio thread: zeros in every output channel that exists.
 static void writeSilence(const ProcessData* data, int32 numSamples) {
     if (!data->outputs) return;
     for (int32 bus = 0; bus < data->numOutputs; bus++) {

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "../plugin/value_checks.h"
 #include "processor.h"
 #include "state_stream.h"
 
@@ -22,24 +23,20 @@ void pluginLockTake(pluginObject* plugin) {
     while (platformExchange8(&plugin->syncLock, 1) != 0) platformYield();
 }
 
-// Audio side: one attempt, never a second one.
+// Audio side (audio thread): one attempt, never a second one.
 bool pluginLockTry(pluginObject* plugin) {
     return platformExchange8(&plugin->syncLock, 1) == 0;
 }
 
-// Only the holder releases.
+// Either side, on its thread: only the holder releases.
 void pluginLockRelease(pluginObject* plugin) {
     platformExchange8(&plugin->syncLock, 0);
 }
 
 // ------------------------------------------------------------ parameter pass
 
-static inline bool valueIsNaN(double v) {
-    return v != v;
-}
-
-// Under the lock: brings the three places of the cutoff back to one value
-// after a state operation.
+// Either side, under the lock: brings the three places of the cutoff back to
+// one value after a state operation.
 static inline void reconcileLocked(pluginObject* plugin) {
     if (!plugin->synced) {
         if (plugin->stateLoaded) {
@@ -116,7 +113,7 @@ void processParams(pluginObject* plugin, ProcessData* data, bool before) {
 tresult VST3_API pluginSetState(IComponent* self, IBStream* state) {
     pluginObject* plugin = pluginFromIComponent(self);
     float loaded;
-    if (!stateReadCutoff(state, false, &loaded)) return kResultFalse;
+    if (!stateReadCutoff(state, stateExactLength, &loaded)) return kResultFalse;
 
     const parameterDescription* cutoff = &parameterInData[parameterIndexCutoff];
     const float value = (float)paramClamp(cutoff, paramAdjust(cutoff, (double)loaded));

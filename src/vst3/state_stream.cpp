@@ -4,21 +4,24 @@
 // controller's setComponentState).
 #include "state_stream.h"
 
+#include "../plugin/value_checks.h"
+
 using namespace vst3;
 
-// The stream's length, with the position back at its start.
+// Main thread: the stream's length, with the position back at its start.
 static bool stateLength(IBStream* stream, int64_t* length) {
     if (stream->vtbl->seek(stream, 0, kIBSeekEnd, nullptr) != kResultOk) return false;
     if (stream->vtbl->tell(stream, length) != kResultOk) return false;
     return stream->vtbl->seek(stream, 0, kIBSeekSet, nullptr) == kResultOk;
 }
 
-bool stateReadCutoff(IBStream* stream, bool longerAllowed, float* cutoff) {
+// Main thread.
+bool stateReadCutoff(IBStream* stream, stateLengthRule rule, float* cutoff) {
     if (!stream) return false;
     int64_t length = 0;
     if (!stateLength(stream, &length)) return false;
     const int32 size = (int32)sizeof(float);
-    if (longerAllowed ? length < size : length != size) return false;
+    if (rule == stateLongerAllowed ? length < size : length != size) return false;
 
     float value = 0;
     int32 got = 0;
@@ -27,7 +30,7 @@ bool stateReadCutoff(IBStream* stream, bool longerAllowed, float* cutoff) {
     // The bytes after the cutoff are not needed, but the stream ends up where
     // a reader of the whole state leaves it.
     if (length > size) stream->vtbl->seek(stream, 0, kIBSeekEnd, nullptr);
-    if (value != value) return false;
+    if (valueIsNaN(value)) return false;
     *cutoff = value;
     return true;
 }

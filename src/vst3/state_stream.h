@@ -4,11 +4,14 @@
 
 #include "vst3_abi.h"
 
-// The processor's state: one little-endian float, the cutoff in Hz, first in
-// the stream. Measures the stream (seek to its end, tell, seek to its start)
+// Which stream lengths a reader accepts: the processor takes exactly the 4
+// bytes of its state; the controller takes at least 4 and leaves the stream
+// at its end.
+enum stateLengthRule { stateExactLength, stateLongerAllowed };
+
+// Main thread. The processor's state: one little-endian float, the cutoff in
+// Hz, first in the stream. Measures the stream (seek to its end, tell, seek to its start)
 // and reads only the 4 bytes of the float, so no size a stream claims costs
-// memory. The processor (longerAllowed false) takes exactly 4 bytes; the
-// controller (longerAllowed true) takes at least 4 and leaves the stream at
-// its end. Gives the float when it is a number; false for a null stream, a
-// failed seek, tell or read, a wrong length or a NaN.
-bool stateReadCutoff(vst3::IBStream* stream, bool longerAllowed, float* cutoff);
+// memory. Gives the float when it is a number; false for a null stream, a
+// failed seek, tell or read, a length the rule refuses or a NaN.
+bool stateReadCutoff(vst3::IBStream* stream, stateLengthRule rule, float* cutoff);

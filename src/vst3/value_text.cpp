@@ -8,6 +8,8 @@
 #include <float.h>
 #include <stdint.h>
 
+#include "../plugin/value_checks.h"
+
 using namespace vst3;
 
 namespace {
@@ -24,17 +26,17 @@ const double tenth = 0.1;
 // to 0.01: the second decimal is cut against this product.
 const double hundredth = 0.010000000000000002;
 
-// The quotient truncated toward zero. Over the text's range it lies in
+// Any thread. The quotient truncated toward zero. Over the text's range it lies in
 // [0, 10) and gives a digit; a NaN gives 0. The limits only keep the
 // conversion defined.
 int digitOf(double quotient) {
-    if (!(quotient == quotient)) return 0;
+    if (valueIsNaN(quotient)) return 0;
     if (quotient >= (double)INT32_MAX) return INT32_MAX;
     if (quotient <= (double)-INT32_MAX) return -INT32_MAX;
     return (int)quotient;
 }
 
-// Writes a short text in place of a number whose digits do not fit.
+// Any thread: writes a short text in place of a number whose digits do not fit.
 void writeOverflow(bool negative, TChar* text) {
     int at = 0;
     if (negative) text[at++] = unitMinus;
@@ -46,10 +48,10 @@ void writeOverflow(bool negative, TChar* text) {
 
 }  // namespace
 
-// Fixed point with two decimals, both cut rather than rounded: 0.3 gives
-// "0.29". Values too large for the buffer (1e124 and above, -1e123 and below)
-// and infinities give "inf" or "-inf". Code units behind the terminator keep
-// the caller's content.
+// Any thread. Fixed point with two decimals, both cut rather than rounded:
+// 0.3 gives "0.29". Values too large for the buffer (1e124 and above, -1e123
+// and below) and infinities give "inf" or "-inf". Code units behind the
+// terminator keep the caller's content.
 void formatPlainValue(double v, TChar* text) {
     bool negative = v < 0;
     if (negative) v = -v;
@@ -99,16 +101,19 @@ void formatPlainValue(double v, TChar* text) {
     text[at] = 0;
 }
 
-// Optional "-", digits, optionally "." and digits; anything else ends the
-// number. No sign but "-", no exponent, no white space; text without digits
-// reads as 0 (-0 after a "-").
-VST3_EXPORT_POSIX void TCharToD(const TChar* text, double* value) {
+// Any thread. The one reader of decimal text: optional "-", digits,
+// optionally "." and digits; anything else ends the number. No sign but "-",
+// no exponent, no white space. Returns how many digits it read; text without
+// digits reads as 0 (-0 after a "-").
+static int readDecimal(const TChar* text, double* value) {
+    int digits = 0;
     bool negative = *text == unitMinus;
     if (negative) text++;
     double result = 0;
     while (*text >= unitZero && *text <= unitNine) {
         result = result * 10 + (double)(*text - unitZero);
         text++;
+        digits++;
     }
     if (*text == unitPoint) {
         text++;
@@ -117,8 +122,20 @@ VST3_EXPORT_POSIX void TCharToD(const TChar* text, double* value) {
             scale = scale * tenth;
             result = result + (double)(*text - unitZero) * scale;
             text++;
+            digits++;
         }
     }
     if (negative) result = -result;
     *value = result;
+    return digits;
+}
+
+// Any thread.
+bool readPlainValue(const TChar* text, double* value) {
+    return readDecimal(text, value) > 0;
+}
+
+// Any thread.
+VST3_EXPORT_POSIX void TCharToD(const TChar* text, double* value) {
+    readDecimal(text, value);
 }

@@ -94,7 +94,8 @@ constexpr Uid IUnitInfo_iid = makeUid(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB
 constexpr Uid IPlugView_iid = makeUid(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);
 constexpr Uid IHostApplication_iid = makeUid(0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
 
-// Compares all 16 bytes of an identifier given by the host with one of ours.
+// Any thread: compares all 16 bytes of an identifier given by the host with
+// one of ours.
 inline bool uidEqual(const void* id, const Uid& uid) {
     const uint8* a = (const uint8*)id;
     uint8 diff = 0;

@@ -230,7 +230,7 @@ TEST(ProcessorCreation, NewObjectIsCleared) {
     void* obj = nullptr;
     ASSERT_EQ(factoryCreateInstance(nullptr, (FIDString)dataPluginCID.bytes, (FIDString)IAudioProcessor_iid.bytes, &obj),
               kResultOk);
-    pluginObject* plugin = pluginFromIAudioProcessor(obj);
+    pluginObject* plugin = pluginFromIAudioProcessor((IAudioProcessor*)obj);
     EXPECT_EQ(plugin->refCount, 1u);
     EXPECT_EQ(plugin->hostContext, nullptr);
     EXPECT_EQ(plugin->active, 0);
