@@ -47,10 +47,10 @@ inline uint32_t objectAddRef(Object* object) {
 
 // The three FUnknown slots of one face of an object, on any thread the host
 // allows: fromFace, the face's own helper, finds the object, and the
-// object's operations do the rest. Beside
-// its face table every object type has objectQueryInterface(Object*, const
-// TUID, void**) and objectRelease(Object*), found by the object's type where
-// a table of slots is defined.
+// object's operations do the rest. Beside its face table every object type
+// has objectQueryInterface(Object*, const TUID, void**) and
+// objectRelease(Object*), found by the object's type where a table of slots
+// is defined.
 template <typename Object, typename Face, Object* (*fromFace)(Face*)>
 struct faceUnknownSlots {
     static vst3::tresult VST3_API queryInterface(Face* self, const vst3::TUID iid, void** obj) {
