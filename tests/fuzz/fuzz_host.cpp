@@ -142,13 +142,13 @@ void ProcessorRef::prepare(double sampleRate) {
 }
 
 std::vector<uint8_t> ProcessorRef::state() {
-    hv_test::MemoryStream stream;
+    MemoryStream stream;
     if (component->vtbl->getState(component, stream.stream()) != kResultOk) return {};
     return stream.bytes;
 }
 
 tresult ProcessorRef::loadFloat(float hz) {
-    hv_test::MemoryStream stream(hv_test::floatBytes(hz));
+    MemoryStream stream(hv_test::floatBytes(hz));
     return component->vtbl->setState(component, stream.stream());
 }
 

@@ -256,7 +256,7 @@ private:
             for (auto& b : bytes) b = in.byte();
         }
         const std::vector<uint8_t> before = processor.state();
-        hv_test::MemoryStream stream(bytes);
+        MemoryStream stream(bytes);
         // A stream that claims more than it holds, up to sizes no memory meets.
         static const int64_t claims[] = {1, 4, (1ll << 32), (1ll << 62)};
         if (in.byte() >= 224) stream.sizeLie = claims[in.byte() % 4];
@@ -285,7 +285,7 @@ private:
     void restoreSong(FuzzInput& in) {
         setActive(false);
         const float hz = in.flag() ? (float)(20 + in.u16() % 19981) : in.rawFloat();
-        hv_test::MemoryStream stream(hv_test::floatBytes(hz));
+        MemoryStream stream(hv_test::floatBytes(hz));
         const tresult r = processor.component->vtbl->setState(processor.component, stream.stream());
         FUZZ_CHECK(r == (isnan(hz) ? kResultFalse : kResultOk), "setState gave %d", (int)r);
         if (r == kResultOk) {
@@ -301,7 +301,7 @@ private:
     // getState into a stream that may take fewer bytes, then the controller
     // follows what was saved.
     void saveState(FuzzInput& in) {
-        hv_test::MemoryStream stream;
+        MemoryStream stream;
         uint8_t limit = in.byte();
         if (limit < 64) stream.writeLimit = limit % 5;
         if (limit & 0x40) stream.writeResult = kResultFalse;

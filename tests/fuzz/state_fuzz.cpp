@@ -19,7 +19,7 @@
 
 #include "fuzz_host.h"
 #include "host_doubles.h"
-#include "scripted_stream.h"
+#include "memory_stream.h"
 
 using namespace vst3;
 using namespace hv_fuzz;
@@ -34,6 +34,29 @@ std::vector<float> runBlock(ProcessorRef& p) {
     for (int i = 0; i < blockLength; i++) block.in[(size_t)i] = (float)((i * 37) % 17 - 8) / 8.0f;
     p.audio->vtbl->process(p.audio, block.prepare());
     return std::vector<float>(block.out.begin(), block.out.begin() + blockLength);
+}
+
+// The state read, written from the rules the plug-in follows: seek to the
+// end, tell the length, seek to the start; then, for a length the reader
+// takes (exactly 4, or with longerAllowed at least 4), one read of 4 bytes
+// whose count decides alone, and for a longer state a seek to the end. True
+// with the 4 bytes when they came through; the stream's call log shows what
+// the reader did.
+bool referenceStateRead(MemoryStream& s, bool longerAllowed, std::vector<uint8_t>& bytes, int64_t& length) {
+    bytes.clear();
+    IBStream* stream = s.stream();
+    if (stream->vtbl->seek(stream, 0, kIBSeekEnd, nullptr) != kResultOk) return false;
+    int64 told = 0;
+    if (stream->vtbl->tell(stream, &told) != kResultOk) return false;
+    length = told;
+    if (stream->vtbl->seek(stream, 0, kIBSeekSet, nullptr) != kResultOk) return false;
+    if (longerAllowed ? length < 4 : length != 4) return false;
+    bytes.resize(4);
+    int32 got = 0;
+    stream->vtbl->read(stream, bytes.data(), 4, &got);
+    if (got != 4) return false;
+    if (length > 4) stream->vtbl->seek(stream, 0, kIBSeekEnd, nullptr);
+    return true;
 }
 
 bool sameSamples(const std::vector<float>& a, const std::vector<float>& b) {
@@ -53,8 +76,8 @@ struct Expected {
     }
 };
 
-Expected expectFrom(const ScriptedStream& stream, bool longerAllowed) {
-    ScriptedStream copy(stream);
+Expected expectFrom(const MemoryStream& stream, bool longerAllowed) {
+    MemoryStream copy(stream);
     Expected e;
     e.length = 0;
     e.readOk = referenceStateRead(copy, longerAllowed, e.bytes, e.length);
@@ -68,7 +91,7 @@ void checkCalls(const Expected& e, const std::string& calls, const char* who) {
     FUZZ_CHECK(calls == e.calls, "%s: stream calls %s, expected %s", who, calls.c_str(), e.calls.c_str());
 }
 
-void fuzzProcessor(float prior, bool withPrior, const ScriptedStream& stream) {
+void fuzzProcessor(float prior, bool withPrior, const MemoryStream& stream) {
     ProcessorRef subject, twin;
     subject.prepare(48000.0);
     twin.prepare(48000.0);
@@ -81,7 +104,7 @@ void fuzzProcessor(float prior, bool withPrior, const ScriptedStream& stream) {
     const std::vector<uint8_t> before = subject.state();
 
     const Expected e = expectFrom(stream, false);
-    ScriptedStream used(stream);
+    MemoryStream used(stream);
     const tresult result = subject.component->vtbl->setState(subject.component, used.stream());
     checkCalls(e, used.calls, "setState");
 
@@ -107,17 +130,17 @@ void fuzzProcessor(float prior, bool withPrior, const ScriptedStream& stream) {
     tally(accept ? "processor-states-accepted-and-stored" : "processor-states-rejected-nothing-changed");
 }
 
-void fuzzController(float prior, bool withPrior, const ScriptedStream& stream) {
+void fuzzController(float prior, bool withPrior, const MemoryStream& stream) {
     ControllerRef c;
     IEditController* edit = c.edit;
     if (withPrior) {
-        hv_test::MemoryStream priorState(hv_test::floatBytes(prior));
+        MemoryStream priorState(hv_test::floatBytes(prior));
         edit->vtbl->setComponentState(edit, priorState.stream());
     }
     const ParamValue before = edit->vtbl->getParamNormalized(edit, cutoffId);
 
     const Expected e = expectFrom(stream, true);
-    ScriptedStream used(stream);
+    MemoryStream used(stream);
     const tresult result = edit->vtbl->setComponentState(edit, used.stream());
     checkCalls(e, used.calls, "setComponentState");
 
@@ -149,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> script(in.left());
     in.take(script.data(), script.size());
 
-    const ScriptedStream stream(content, script);
+    const MemoryStream stream = MemoryStream::scriptedBy(content, script);
     if (target % 3 != 1) fuzzProcessor(prior, withPrior, stream);
     if (target % 3 != 0) fuzzController(prior, withPrior, stream);
     return 0;

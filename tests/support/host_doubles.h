@@ -1,7 +1,8 @@
-// Host-side doubles for driving the plug-in's objects: a memory IBStream that
-// can misbehave, parameter changes with value queues, a component handler and
-// a host context that count what the plug-in does to them, a mono block, and
-// the loaded bundle with small helpers that create and prepare objects.
+// Host-side doubles for driving the plug-in's objects: parameter changes with
+// value queues, a component handler and a host context that count what the
+// plug-in does to them, a mono block, and the loaded bundle with small
+// helpers that create and prepare objects. The memory IBStream that can
+// misbehave is the hosts' own (tools/hostkit/memory_stream.h).
 //
 // None of the doubles allocates while the plug-in calls it, so they can be
 // used inside process by the real-time tests.
@@ -14,35 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "memory_stream.h"
 #include "vst3/vst3_abi.h"
 
 namespace hv_test {
-
-// ------------------------------------------------------------------ IBStream
-
-struct MemoryStream : vst3::IBStream {
-    MemoryStream();
-    explicit MemoryStream(std::vector<uint8_t> content);
-    static MemoryStream withFloat(float value);
-
-    std::vector<uint8_t> bytes;
-    int64_t position = 0;
-
-    // Misbehaviour.
-    bool failSeekEnd = false;     // seek(kIBSeekEnd) reports kResultFalse
-    bool failSeekSet = false;     // seek(kIBSeekSet) reports kResultFalse
-    bool failTell = false;        // tell reports kResultFalse
-    int32_t readLimit = -1;       // a read delivers at most this many bytes (-1: no limit)
-    int32_t writeLimit = -1;      // a write takes at most this many bytes (-1: no limit)
-    int64_t sizeLie = 0;          // added to the end position that seek(kIBSeekEnd) reaches
-    vst3::tresult readResult = vst3::kResultOk;   // what read reports, whatever it delivered
-    vst3::tresult writeResult = vst3::kResultOk;  // what write reports, whatever it took
-
-    // What the plug-in did.
-    int reads = 0, writes = 0, seeks = 0, tells = 0, refChanges = 0;
-
-    vst3::IBStream* stream() { return this; }
-};
 
 // ------------------------------------------------------ parameter changes
 
