@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host_doubles.h"
 #include "loaded_module.h"
 
 using namespace vst3;
@@ -73,9 +74,9 @@ std::string firstDifference(const Record& actual, const Record& expected) {
 class Factory : public ::testing::TestWithParam<uint8_t> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(module.open(LoadedModule::moduleFile(LoadedModule::defaultBundle()))) << module.error();
+        ASSERT_TRUE(module.load(hv_test::moduleFileUnderTest())) << module.error();
         ASSERT_TRUE(module.enter());
-        f = module.factory();
+        f = module.getPluginFactory();
         ASSERT_NE(f, nullptr);
     }
     void TearDown() override {
@@ -199,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P(CallerPatterns, Factory, ::testing::Values(0xA5, 0x00, 
 class FactoryFace : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(module.open(LoadedModule::moduleFile(LoadedModule::defaultBundle()))) << module.error();
-        f = module.factory();
+        ASSERT_TRUE(module.load(hv_test::moduleFileUnderTest())) << module.error();
+        f = module.getPluginFactory();
         ASSERT_NE(f, nullptr);
     }
     LoadedModule module;
@@ -286,7 +287,7 @@ TEST_F(FactoryFace, AddRefAndReleaseAlwaysAnswerOne) {
         EXPECT_EQ(f->vtbl->addRef(f), 1u);
     }
     EXPECT_EQ(f->vtbl->countClasses(f), 2);
-    EXPECT_EQ(module.factory(), f);
+    EXPECT_EQ(module.getPluginFactory(), f);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -179,6 +180,13 @@ void MonoBlock::fillOut(float value) {
 
 // ---------------------------------------------------------- the bundle
 
+std::string bundleUnderTest() {
+    const char* env = std::getenv("HV_BUNDLE");
+    return env && *env ? env : HV_DEFAULT_BUNDLE;
+}
+
+std::string moduleFileUnderTest() { return LoadedModule::moduleFileOf(bundleUnderTest()); }
+
 namespace {
 
 struct EnteredModule {
@@ -186,8 +194,8 @@ struct EnteredModule {
     bool entered = false;
     std::string error;
     EnteredModule() {
-        std::string path = LoadedModule::moduleFile(LoadedModule::defaultBundle());
-        if (!module.open(path)) {
+        std::string path = moduleFileUnderTest();
+        if (!module.load(path)) {
             error = module.error();
             return;
         }
@@ -207,7 +215,7 @@ IPluginFactory3* loadedFactory() {
         ADD_FAILURE() << loaded.error;
         return nullptr;
     }
-    IPluginFactory3* factory = loaded.module.factory();
+    IPluginFactory3* factory = loaded.module.getPluginFactory();
     if (!factory) ADD_FAILURE() << "GetPluginFactory returned null";
     return factory;
 }

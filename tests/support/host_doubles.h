@@ -83,6 +83,11 @@ constexpr vst3::Uid pluginCid = vst3::makeUid(0xDE20F953, 0x414D4BAF, 0x91DA7DD1
 constexpr vst3::Uid controllerCid = vst3::makeUid(0x96B8F8F3, 0x330448E8, 0x8613FF6C, 0xEE637C5B);
 inline const char* fid(const vst3::Uid& uid) { return (const char*)uid.bytes; }
 
+// The bundle under test: $HV_BUNDLE, else the one this build produced; and
+// its module file for this platform.
+std::string bundleUnderTest();
+std::string moduleFileUnderTest();
+
 // The bundle under test, loaded and entered once per test binary. Fails the
 // current test (and returns null) when it cannot be loaded.
 vst3::IPluginFactory3* loadedFactory();

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "files.h"
-#include "module_loader.h"
+#include "loaded_module.h"
 #include "plugin_instance.h"
 #include "progress.h"
 #include "render.h"
@@ -272,7 +272,7 @@ static void printBuses(IComponent* c) {
 }
 
 static int commandInfo(const Options& o) {
-    ModuleLoader module;
+    LoadedModule module;
     if (!module.open(o.positional[0])) return failWith(module.error());
     IPluginFactory3* f = module.factory();
     std::printf("module: %s\n", module.moduleFile().c_str());
@@ -404,7 +404,7 @@ static bool loadPreset(const std::string& path, IPluginFactory3* factory, Plugin
 
 // Opens the bundle, creates the effect, loads --state-in or --preset and
 // parses --set and --automate.
-static bool preparePlugin(const Options& o, ModuleLoader& module, PluginInstance& plugin, RenderJob& job,
+static bool preparePlugin(const Options& o, LoadedModule& module, PluginInstance& plugin, RenderJob& job,
                           std::string& error) {
     if (!o.stateIn.empty() && !o.preset.empty()) {
         error = "give --state-in or --preset, not both";
@@ -452,7 +452,7 @@ static int commandRender(const Options& o) {
                      input.sourceChannels, o.channel);
     double rate = o.rate > 0 ? o.rate : input.sampleRate;
 
-    ModuleLoader module;
+    LoadedModule module;
     PluginInstance plugin;
     RenderJob job;
     if (!preparePlugin(o, module, plugin, job, error)) return failWith(error);
@@ -477,7 +477,7 @@ static int commandRender(const Options& o) {
 static int commandResponse(const Options& o) {
     if (o.svg.empty() && o.csv.empty()) return failWith("response needs --svg OUT.svg or --csv OUT.csv");
     double rate = o.rate > 0 ? o.rate : 48000;
-    ModuleLoader module;
+    LoadedModule module;
     PluginInstance plugin;
     RenderJob job;
     std::string error;
@@ -543,7 +543,7 @@ static int commandResponse(const Options& o) {
 // --------------------------------------------------------------- presets
 
 static int commandPresetSave(const Options& o) {
-    ModuleLoader module;
+    LoadedModule module;
     PluginInstance plugin;
     RenderJob job;
     std::string error;
