@@ -1,7 +1,6 @@
 // What the fuzz targets share: decisions drawn from the fuzzer's bytes, the
 // module reached as a host reaches it (ModuleEntry, GetPluginFactory and the
-// interface tables), objects created through the factory, and memory that
-// traps any write past its end.
+// interface tables), and memory that traps any write past its end.
 #pragma once
 
 #include <stddef.h>
@@ -46,38 +45,14 @@ private:
     size_t at_ = 0;
 };
 
-// The module entered once per process, and its factory.
+// The module entered once per process, and its factory: the objects the
+// targets drive are the test support's Processor and Controller created
+// through it.
 vst3::IPluginFactory3* moduleFactory();
 
-// A processor created through the factory, with its IComponent and
-// IAudioProcessor faces; released on destruction.
-struct ProcessorRef {
-    ProcessorRef();
-    ~ProcessorRef();
-    ProcessorRef(const ProcessorRef&) = delete;
-    ProcessorRef& operator=(const ProcessorRef&) = delete;
-
-    vst3::IComponent* component = nullptr;
-    vst3::IAudioProcessor* audio = nullptr;
-
-    // initialize, both buses on, setupProcessing(rate), setActive(true).
-    void prepare(double sampleRate);
-    // getState's bytes (empty when it reports failure).
-    std::vector<uint8_t> state();
-    vst3::tresult loadFloat(float hz);
-};
-
-// A controller created through the factory; released on destruction.
-struct ControllerRef {
-    ControllerRef();
-    ~ControllerRef();
-    ControllerRef(const ControllerRef&) = delete;
-    ControllerRef& operator=(const ControllerRef&) = delete;
-
-    vst3::IEditController* edit = nullptr;
-};
-
 // Fails the run: prints the reason and aborts, so the fuzzer keeps the input.
+// A failed GoogleTest assertion in the test support (a creation or a
+// prepare step that did not succeed) fails the run the same way.
 [[noreturn]] void fail(const char* what, ...);
 #define FUZZ_CHECK(cond, ...)                     \
     do {                                          \

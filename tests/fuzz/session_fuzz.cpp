@@ -101,6 +101,13 @@ const double absurdRates[] = {INFINITY, -INFINITY, NAN, 1e39, 3.5e38, DBL_MAX, -
 
 class Session {
 public:
+    Session() { FUZZ_CHECK(controller.initialize() == kResultOk, "controller initialize"); }
+    // As a host ends: both objects terminated before they are released.
+    ~Session() {
+        controller.terminate();
+        processor.terminate();
+    }
+
     void run(FuzzInput& in) {
         // Most sequences start where a host starts playing: both buses on,
         // a rate set, active. The rest start right after initialize, and a
@@ -111,8 +118,7 @@ public:
             initialized = false;
             checkUninitializedController();
         } else {
-            FUZZ_CHECK(processor.component->vtbl->initialize(processor.component, context.unknown()) == kResultOk,
-                       "initialize");
+            FUZZ_CHECK(processor.initialize() == kResultOk, "initialize");
         }
         if (start & 3) {
             activateBusDirect(kInput, 1);
@@ -142,9 +148,8 @@ public:
     }
 
 private:
-    ProcessorRef processor;
-    ControllerRef controller;
-    hv_test::HostContext context;
+    hv_test::Processor processor{moduleFactory()};
+    hv_test::Controller controller{moduleFactory()};
 
     // The model.
     bool initialized = true;  // initialize ran at least once
@@ -165,16 +170,11 @@ private:
 
     // A fresh controller that a host asks before initialize reports the default.
     void checkUninitializedController() {
-        IPluginFactory3* factory = moduleFactory();
-        void* obj = nullptr;
-        FUZZ_CHECK(factory->vtbl->createInstance(factory, hv_test::fid(hv_test::controllerCid),
-                                                 hv_test::fid(IEditController_iid), &obj) == kResultOk,
-                   "createInstance(controller)");
-        IEditController* edit = (IEditController*)obj;
+        hv_test::Controller fresh(moduleFactory());
+        IEditController* edit = fresh.edit;
         FUZZ_CHECK(sameBits(edit->vtbl->getParamNormalized(edit, cutoffId),
                             edit->vtbl->plainParamToNormalized(edit, cutoffId, 1000.0)),
                    "an uninitialized controller does not report the default");
-        edit->vtbl->release(edit);
     }
 
     // Mostly a rate hosts use, sometimes an absurd one.
@@ -255,7 +255,7 @@ private:
             bytes.resize((size_t)in.range(0, 8));
             for (auto& b : bytes) b = in.byte();
         }
-        const std::vector<uint8_t> before = processor.state();
+        const std::vector<uint8_t> before = processor.stateBytes();
         MemoryStream stream(bytes);
         // A stream that claims more than it holds, up to sizes no memory meets.
         static const int64_t claims[] = {1, 4, (1ll << 32), (1ll << 62)};
@@ -272,7 +272,7 @@ private:
             // The next pass hands the loaded value to the engine.
             pendingLoad = true;
         } else {
-            FUZZ_CHECK(processor.state() == before, "a refused state changed the saved state");
+            FUZZ_CHECK(processor.stateBytes() == before, "a refused state changed the saved state");
         }
         checkSaved();
         tally(accept ? "session-states-accepted" : "session-states-rejected-nothing-changed");
@@ -334,7 +334,7 @@ private:
     }
 
     void checkSaved() {
-        const std::vector<uint8_t> bytes = processor.state();
+        const std::vector<uint8_t> bytes = processor.stateBytes();
         if (!initialized) {
             FUZZ_CHECK(bytes.empty(), "getState before initialize saved %zu bytes", bytes.size());
             return;
@@ -349,8 +349,7 @@ private:
     void reinitialize() {
         setActive(false);
         processor.component->vtbl->terminate(processor.component);
-        FUZZ_CHECK(processor.component->vtbl->initialize(processor.component, context.unknown()) == kResultOk,
-                   "initialize again");
+        FUZZ_CHECK(processor.initialize() == kResultOk, "initialize again");
         resetModel();
         initialized = true;
         pendingLoad = false;

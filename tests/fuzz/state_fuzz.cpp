@@ -27,9 +27,10 @@ using namespace hv_fuzz;
 namespace {
 
 constexpr int blockLength = 64;
+constexpr int32 maxBlock = 8192;  // what the processors are set up for
 
 // One block of a fixed test signal through the processor; returns its output.
-std::vector<float> runBlock(ProcessorRef& p) {
+std::vector<float> runBlock(hv_test::Processor& p) {
     hv_test::MonoBlock block(blockLength);
     for (int i = 0; i < blockLength; i++) block.in[(size_t)i] = (float)((i * 37) % 17 - 8) / 8.0f;
     p.audio->vtbl->process(p.audio, block.prepare());
@@ -92,16 +93,16 @@ void checkCalls(const Expected& e, const std::string& calls, const char* who) {
 }
 
 void fuzzProcessor(float prior, bool withPrior, const MemoryStream& stream) {
-    ProcessorRef subject, twin;
-    subject.prepare(48000.0);
-    twin.prepare(48000.0);
+    hv_test::Processor subject(moduleFactory()), twin(moduleFactory());
+    subject.prepare(48000.0, maxBlock);
+    twin.prepare(48000.0, maxBlock);
     if (withPrior) {
-        subject.loadFloat(prior);
-        twin.loadFloat(prior);
+        subject.setState(prior);
+        twin.setState(prior);
         runBlock(subject);
         runBlock(twin);
     }
-    const std::vector<uint8_t> before = subject.state();
+    const std::vector<uint8_t> before = subject.stateBytes();
 
     const Expected e = expectFrom(stream, false);
     MemoryStream used(stream);
@@ -112,7 +113,7 @@ void fuzzProcessor(float prior, bool withPrior, const MemoryStream& stream) {
     FUZZ_CHECK(result == (accept ? kResultOk : kResultFalse), "setState returned %d, expected %s", (int)result,
                accept ? "kResultOk" : "kResultFalse");
 
-    const std::vector<uint8_t> after = subject.state();
+    const std::vector<uint8_t> after = subject.stateBytes();
     FUZZ_CHECK(after.size() == 4, "getState after setState wrote %zu bytes", after.size());
     if (accept) {
         float stored;
@@ -120,18 +121,21 @@ void fuzzProcessor(float prior, bool withPrior, const MemoryStream& stream) {
         const float expected = (float)clampCutoff((double)e.value());
         FUZZ_CHECK(sameBits(stored, expected), "setState(%g) stored %g, expected %g", (double)e.value(),
                    (double)stored, (double)expected);
-        twin.loadFloat(expected);
+        twin.setState(expected);
     } else {
         FUZZ_CHECK(after == before, "a rejected setState changed the saved state");
     }
-    FUZZ_CHECK(after == twin.state(), "the saved state differs from the twin's");
+    FUZZ_CHECK(after == twin.stateBytes(), "the saved state differs from the twin's");
     FUZZ_CHECK(sameSamples(runBlock(subject), runBlock(twin)), "%s setState changed the audio",
                accept ? "an accepted" : "a rejected");
     tally(accept ? "processor-states-accepted-and-stored" : "processor-states-rejected-nothing-changed");
+    twin.terminate();
+    subject.terminate();
 }
 
 void fuzzController(float prior, bool withPrior, const MemoryStream& stream) {
-    ControllerRef c;
+    hv_test::Controller c(moduleFactory());
+    FUZZ_CHECK(c.initialize() == kResultOk, "controller initialize");
     IEditController* edit = c.edit;
     if (withPrior) {
         MemoryStream priorState(hv_test::floatBytes(prior));
@@ -158,6 +162,7 @@ void fuzzController(float prior, bool withPrior, const MemoryStream& stream) {
         FUZZ_CHECK(sameBits(after, before), "a rejected setComponentState changed the value");
     }
     tally(accept ? "controller-states-accepted-and-stored" : "controller-states-rejected-nothing-changed");
+    c.terminate();
 }
 
 }  // namespace

@@ -220,8 +220,7 @@ IPluginFactory3* loadedFactory() {
     return factory;
 }
 
-Processor::Processor() {
-    IPluginFactory3* factory = loadedFactory();
+Processor::Processor(IPluginFactory3* factory) {
     if (!factory) return;
     void* obj = nullptr;
     EXPECT_EQ(factory->vtbl->createInstance(factory, fid(pluginCid), fid(IComponent_iid), &obj), kResultOk);
@@ -236,11 +235,11 @@ Processor::~Processor() {
     if (component) component->vtbl->release(component);
 }
 
-void Processor::prepare(double sampleRate) {
+void Processor::prepare(double sampleRate, int32 maxBlock) {
     ASSERT_EQ(initialize(), kResultOk);
     ASSERT_EQ(component->vtbl->activateBus(component, kAudio, kInput, 0, 1), kResultOk);
     ASSERT_EQ(component->vtbl->activateBus(component, kAudio, kOutput, 0, 1), kResultOk);
-    ProcessSetup setup{kRealtime, kSample32, 4096, sampleRate};
+    ProcessSetup setup{kRealtime, kSample32, maxBlock, sampleRate};
     ASSERT_EQ(audio->vtbl->setupProcessing(audio, &setup), kResultOk);
     ASSERT_EQ(component->vtbl->setActive(component, 1), kResultOk);
 }
@@ -266,8 +265,7 @@ float Processor::stateHz() {
     return v;
 }
 
-Controller::Controller() {
-    IPluginFactory3* factory = loadedFactory();
+Controller::Controller(IPluginFactory3* factory) {
     if (!factory) return;
     void* obj = nullptr;
     EXPECT_EQ(factory->vtbl->createInstance(factory, fid(controllerCid), fid(IEditController_iid), &obj), kResultOk);

@@ -92,10 +92,11 @@ std::string moduleFileUnderTest();
 // current test (and returns null) when it cannot be loaded.
 vst3::IPluginFactory3* loadedFactory();
 
-// A processor created through the factory with its IComponent and
+// A processor created through the factory (the loaded bundle's, or another
+// one such as a fuzz target's linked-in module) with its IComponent and
 // IAudioProcessor faces; both references are given back on destruction.
 struct Processor {
-    Processor();
+    explicit Processor(vst3::IPluginFactory3* factory = loadedFactory());
     ~Processor();
     Processor(const Processor&) = delete;
     Processor& operator=(const Processor&) = delete;
@@ -105,8 +106,9 @@ struct Processor {
     HostContext context;
 
     vst3::tresult initialize() { return component->vtbl->initialize(component, context.unknown()); }
-    // initialize, both buses on, setupProcessing(rate), setActive(true).
-    void prepare(double sampleRate = 48000.0);
+    vst3::tresult terminate() { return component->vtbl->terminate(component); }
+    // initialize, both buses on, setupProcessing(rate, maxBlock), setActive(true).
+    void prepare(double sampleRate = 48000.0, vst3::int32 maxBlock = 4096);
     vst3::tresult process(vst3::ProcessData* data) { return audio->vtbl->process(audio, data); }
     vst3::tresult setState(float hz);
     vst3::tresult setStateBytes(std::vector<uint8_t> bytes);
@@ -116,7 +118,7 @@ struct Processor {
 
 // A controller created through the factory with its IEditController face.
 struct Controller {
-    Controller();
+    explicit Controller(vst3::IPluginFactory3* factory = loadedFactory());
     ~Controller();
     Controller(const Controller&) = delete;
     Controller& operator=(const Controller&) = delete;
@@ -124,6 +126,7 @@ struct Controller {
     vst3::IEditController* edit = nullptr;
     HostContext context;
     vst3::tresult initialize() { return edit->vtbl->initialize(edit, context.unknown()); }
+    vst3::tresult terminate() { return edit->vtbl->terminate(edit); }
 };
 
 std::vector<uint8_t> floatBytes(float value);
