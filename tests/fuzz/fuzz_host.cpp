@@ -33,7 +33,7 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 extern "C" bool ModuleEntry(void* sharedLibraryHandle);
 extern "C" IPluginFactory* GetPluginFactory();
 
-namespace hv_fuzz {
+namespace hv_test {
 
 // ------------------------------------------------------------- decisions
 
@@ -218,4 +218,4 @@ void tally(const char* name) {
 bool sameBits(float a, float b) { return memcmp(&a, &b, sizeof a) == 0; }
 bool sameBits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
 
-}  // namespace hv_fuzz
+}  // namespace hv_test

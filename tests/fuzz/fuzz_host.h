@@ -10,7 +10,7 @@
 
 #include "vst3/vst3_abi.h"
 
-namespace hv_fuzz {
+namespace hv_test {
 
 // Takes values from the front of the fuzzer's input; zeros once it runs out,
 // so every input, however short, is a complete run.
@@ -56,7 +56,7 @@ vst3::IPluginFactory3* moduleFactory();
 [[noreturn]] void fail(const char* what, ...);
 #define FUZZ_CHECK(cond, ...)                     \
     do {                                          \
-        if (!(cond)) ::hv_fuzz::fail(__VA_ARGS__); \
+        if (!(cond)) ::hv_test::fail(__VA_ARGS__); \
     } while (0)
 
 // count elements of T followed by a guard zone of 256 bytes that must stay
@@ -96,4 +96,4 @@ void tally(const char* name);
 bool sameBits(float a, float b);
 bool sameBits(double a, double b);
 
-}  // namespace hv_fuzz
+}  // namespace hv_test

@@ -42,7 +42,7 @@
 #include "rt_guard.h"
 
 using namespace vst3;
-using namespace hv_fuzz;
+using namespace hv_test;
 
 namespace {
 
@@ -148,8 +148,8 @@ public:
     }
 
 private:
-    hv_test::Processor processor{moduleFactory()};
-    hv_test::Controller controller{moduleFactory()};
+    Processor processor{moduleFactory()};
+    Controller controller{moduleFactory()};
 
     // The model.
     bool initialized = true;  // initialize ran at least once
@@ -170,7 +170,7 @@ private:
 
     // A fresh controller that a host asks before initialize reports the default.
     void checkUninitializedController() {
-        hv_test::Controller fresh(moduleFactory());
+        Controller fresh(moduleFactory());
         IEditController* edit = fresh.edit;
         FUZZ_CHECK(sameBits(edit->vtbl->getParamNormalized(edit, cutoffId),
                             edit->vtbl->plainParamToNormalized(edit, cutoffId, 1000.0)),
@@ -250,7 +250,7 @@ private:
     void loadState(FuzzInput& in) {
         std::vector<uint8_t> bytes;
         if (in.flag()) {
-            bytes = hv_test::floatBytes(in.flag() ? in.rawFloat() : (float)(in.u16() % 25000));
+            bytes = floatBytes(in.flag() ? in.rawFloat() : (float)(in.u16() % 25000));
         } else {
             bytes.resize((size_t)in.range(0, 8));
             for (auto& b : bytes) b = in.byte();
@@ -285,7 +285,7 @@ private:
     void restoreSong(FuzzInput& in) {
         setActive(false);
         const float hz = in.flag() ? (float)(20 + in.u16() % 19981) : in.rawFloat();
-        MemoryStream stream(hv_test::floatBytes(hz));
+        MemoryStream stream(floatBytes(hz));
         const tresult r = processor.component->vtbl->setState(processor.component, stream.stream());
         FUZZ_CHECK(r == (isnan(hz) ? kResultFalse : kResultOk), "setState gave %d", (int)r);
         if (r == kResultOk) {
@@ -539,7 +539,7 @@ private:
         return out;
     }
 
-    void buildChanges(FuzzInput& in, hv_test::ParamChanges& changes, int32 n) {
+    void buildChanges(FuzzInput& in, ParamChanges& changes, int32 n) {
         const int queues = (int)in.range(0, 4);
         for (int q = 0; q < queues; q++) {
             uint8_t shape = in.byte();
@@ -554,14 +554,14 @@ private:
                                       : where < 230 ? (n > 0 ? n - 1 : 0) : (int32)in.u32();
                 p.second = in.normalized();
             }
-            hv_test::ParamQueue& queue = changes.add(points, shape < 224 ? cutoffId : in.u32());
+            ParamQueue& queue = changes.add(points, shape < 224 ? cutoffId : in.u32());
             if (shape & 1 && !points.empty()) queue.failPoint = (int32)in.range(0, (int64_t)points.size() - 1);
         }
         if (in.byte() >= 240) changes.countOverride = (int32)in.range(-2, (int64_t)changes.queues.size() + 2);
     }
 
     // One parameter pass of the model, by the rules the processor follows.
-    void modelPass(hv_test::ParamChanges& changes, bool before) {
+    void modelPass(ParamChanges& changes, bool before) {
         if (pendingLoad) {
             engineSetParameter(&reference, engineParamCutoff, cutoff);
             pendingLoad = false;
@@ -573,7 +573,7 @@ private:
             bool isNull = false;
             for (int32 k : changes.nullAt) isNull = isNull || k == i;
             if (isNull) continue;
-            const hv_test::ParamQueue& q = changes.queues[(size_t)i];
+            const ParamQueue& q = changes.queues[(size_t)i];
             const int32 points = (int32)q.points.size();
             if (points <= 0) continue;
             const int32 index = before ? 0 : points - 1;
@@ -603,7 +603,7 @@ private:
         if (inPlace) outBuses[0].pointers[0] = inBuses[0].pointers[0];
         std::vector<AudioBusBuffers> inRecords = records(inBuses), outRecords = records(outBuses);
 
-        hv_test::ParamChanges changes;
+        ParamChanges changes;
         const bool withChanges = in.byte() < 160;
         if (withChanges) buildChanges(in, changes, n);
 
@@ -629,15 +629,15 @@ private:
         std::vector<float> expected;
         if (filters) expected.assign(modelIn, modelIn + n);
 
-        hv_rt::reset();
-        hv_rt::enterAudio();
+        rt::reset();
+        rt::enterAudio();
         const tresult r = processor.audio->vtbl->process(processor.audio, &data);
-        hv_rt::leaveAudio();
+        rt::leaveAudio();
         const unsigned returned = _mm_getcsr();
         _mm_setcsr(saved);
 
-        FUZZ_CHECK(hv_rt::violations() == 0, "process made %d forbidden calls, the first: %s", hv_rt::violations(),
-                   hv_rt::firstViolation());
+        FUZZ_CHECK(rt::violations() == 0, "process made %d forbidden calls, the first: %s", rt::violations(),
+                   rt::firstViolation());
         FUZZ_CHECK(r == kResultOk, "process gave %d", (int)r);
         static const bool flushModesKept = cpuKeepsFlushModes();
         if (flushModesKept)
@@ -707,7 +707,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    hv_rt::selfTest();
+    rt::selfTest();
     moduleFactory();
     return 0;
 }

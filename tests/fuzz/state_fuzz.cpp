@@ -22,7 +22,7 @@
 #include "memory_stream.h"
 
 using namespace vst3;
-using namespace hv_fuzz;
+using namespace hv_test;
 
 namespace {
 
@@ -30,8 +30,8 @@ constexpr int blockLength = 64;
 constexpr int32 maxBlock = 8192;  // what the processors are set up for
 
 // One block of a fixed test signal through the processor; returns its output.
-std::vector<float> runBlock(hv_test::Processor& p) {
-    hv_test::MonoBlock block(blockLength);
+std::vector<float> runBlock(Processor& p) {
+    MonoBlock block(blockLength);
     for (int i = 0; i < blockLength; i++) block.in[(size_t)i] = (float)((i * 37) % 17 - 8) / 8.0f;
     p.audio->vtbl->process(p.audio, block.prepare());
     return std::vector<float>(block.out.begin(), block.out.begin() + blockLength);
@@ -93,7 +93,7 @@ void checkCalls(const Expected& e, const std::string& calls, const char* who) {
 }
 
 void fuzzProcessor(float prior, bool withPrior, const MemoryStream& stream) {
-    hv_test::Processor subject(moduleFactory()), twin(moduleFactory());
+    Processor subject(moduleFactory()), twin(moduleFactory());
     subject.prepare(48000.0, maxBlock);
     twin.prepare(48000.0, maxBlock);
     if (withPrior) {
@@ -134,11 +134,11 @@ void fuzzProcessor(float prior, bool withPrior, const MemoryStream& stream) {
 }
 
 void fuzzController(float prior, bool withPrior, const MemoryStream& stream) {
-    hv_test::Controller c(moduleFactory());
+    Controller c(moduleFactory());
     FUZZ_CHECK(c.initialize() == kResultOk, "controller initialize");
     IEditController* edit = c.edit;
     if (withPrior) {
-        MemoryStream priorState(hv_test::floatBytes(prior));
+        MemoryStream priorState(floatBytes(prior));
         edit->vtbl->setComponentState(edit, priorState.stream());
     }
     const ParamValue before = edit->vtbl->getParamNormalized(edit, cutoffId);

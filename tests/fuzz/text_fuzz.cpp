@@ -22,7 +22,7 @@
 #include "host_doubles.h"
 
 using namespace vst3;
-using namespace hv_fuzz;
+using namespace hv_test;
 
 extern "C" void TCharToD(const TChar* text, double* value);
 
@@ -166,7 +166,7 @@ void fuzzFromText(IEditController* edit, FuzzInput& in) {
 // One controller for every input, initialized once; terminated, as a host
 // ends, before it is released at exit.
 IEditController* sharedController() {
-    static hv_test::Controller controller(moduleFactory());
+    static Controller controller(moduleFactory());
     static const bool initialized = [] {
         FUZZ_CHECK(controller.initialize() == kResultOk, "controller initialize");
         atexit([] { controller.terminate(); });
