@@ -5,6 +5,8 @@
 //   vst3host response BUNDLE --svg out.svg [options]
 //   vst3host preset save BUNDLE out.vstpreset [--set NAME=VALUE] [--state-in FILE]
 //   vst3host preset info FILE.vstpreset
+//   vst3host compare A.wav B.wav [--channel N] [--channel-b N] [--max-lag N]
+//   vst3host wavinfo FILE.wav
 //   vst3host generate out.wav [--rate R] [--seconds S] [--signal demo|noise|saw|sine:HZ|impulse]
 //
 // Any VST 3 bundle (or bare module file) works: the host loads the module,
@@ -245,9 +247,19 @@ static std::string flagNames(uint32_t flags, const FlagName (&names)[N]) {
     return out.empty() ? "none" : out;
 }
 
+// The factory's flags (PFactoryInfo::flags). The module's declarations name
+// only the one it sets, kFactoryUnicode; a host reads them all.
+enum : uint32_t {
+    kFactoryClassesDiscardable = 1,
+    kFactoryLicenseCheck = 2,
+    kFactoryComponentNonDiscardable = 8,
+};
+
 // Factory and class flags as moduleinfo.json names them.
-static const FlagName factoryFlagNames[] = {
-    {1, "Classes Discardable"}, {2, "License Check"}, {8, "Component Non Discardable"}, {16, "Unicode"}};
+static const FlagName factoryFlagNames[] = {{kFactoryClassesDiscardable, "Classes Discardable"},
+                                            {kFactoryLicenseCheck, "License Check"},
+                                            {kFactoryComponentNonDiscardable, "Component Non Discardable"},
+                                            {kFactoryUnicode, "Unicode"}};
 static const FlagName classFlagNames[] = {{kDistributable, "Distributable"},
                                           {kSimpleModeSupported, "Simple Mode Supported"}};
 static const FlagName parameterFlagNames[] = {{kCanAutomate, "automatable"}, {kIsReadOnly, "read-only"},
