@@ -6,10 +6,7 @@
 
 #include <cstring>
 
-#include "host_doubles.h"
-#include "plugin/description.h"
-#include "vst3/factory.h"
-#include "vst3/processor.h"
+#include "linked_processor.h"
 
 using namespace vst3;
 using namespace hv_test;
@@ -17,24 +14,7 @@ using namespace hv_test;
 namespace {
 
 // An initialized processor and its fields.
-class ProcessorFields : public ::testing::Test {
-protected:
-    void SetUp() override {
-        void* obj = nullptr;
-        ASSERT_EQ(factoryCreateInstance(nullptr, (FIDString)dataPluginCID.bytes, (FIDString)IComponent_iid.bytes, &obj),
-                  kResultOk);
-        component = (IComponent*)obj;
-        plugin = pluginFromIComponent(component);
-        ASSERT_EQ(component->vtbl->initialize(component, context.unknown()), kResultOk);
-    }
-    void TearDown() override {
-        if (component) component->vtbl->release(component);
-    }
-
-    HostContext context;
-    IComponent* component = nullptr;
-    pluginObject* plugin = nullptr;
-};
+class ProcessorFields : public LinkedProcessorTest {};
 
 }  // namespace
 

@@ -6,30 +6,15 @@
 
 #include <cmath>
 
-#include "host_doubles.h"
-#include "plugin/description.h"
-#include "vst3/factory.h"
-#include "vst3/processor.h"
+#include "linked_processor.h"
 
 using namespace vst3;
 using namespace hv_test;
 
 namespace {
 
-class ProcessParams : public ::testing::Test {
+class ProcessParams : public LinkedProcessorTest {
 protected:
-    void SetUp() override {
-        void* obj = nullptr;
-        ASSERT_EQ(factoryCreateInstance(nullptr, (FIDString)dataPluginCID.bytes, (FIDString)IComponent_iid.bytes, &obj),
-                  kResultOk);
-        component = (IComponent*)obj;
-        plugin = pluginFromIComponent(component);
-        ASSERT_EQ(component->vtbl->initialize(component, context.unknown()), kResultOk);
-    }
-    void TearDown() override {
-        if (component) component->vtbl->release(component);
-    }
-
     float values() const { return plugin->parameterInValues[parameterIndexCutoff]; }
     float shared() const { return plugin->parameterInShared[parameterIndexCutoff]; }
     float engine() const { return plugin->engine.lpCoeffs.cutoff; }
@@ -51,10 +36,6 @@ protected:
         plugin->stateLoaded = 1;
         plugin->parameterInShared[parameterIndexCutoff] = hz;
     }
-
-    HostContext context;
-    IComponent* component = nullptr;
-    pluginObject* plugin = nullptr;
 };
 
 }  // namespace
