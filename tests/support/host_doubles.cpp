@@ -209,6 +209,13 @@ struct EnteredModule {
 
 }  // namespace
 
+void expectQueryAnswer(FUnknown* face, const Uid& iid, void* expected) {
+    void* out = (void*)0x1;
+    const tresult r = face->vtbl->queryInterface(face, iidOf(iid), &out);
+    EXPECT_EQ(r, expected ? kResultOk : kNoInterface);
+    EXPECT_EQ(out, expected);
+}
+
 IPluginFactory3* loadedFactory() {
     static EnteredModule loaded;
     if (!loaded.entered) {

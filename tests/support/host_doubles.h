@@ -82,6 +82,12 @@ struct MonoBlock {
 constexpr vst3::Uid pluginCid = vst3::makeUid(0xDE20F953, 0x414D4BAF, 0x91DA7DD1, 0xEBD7133A);
 constexpr vst3::Uid controllerCid = vst3::makeUid(0x96B8F8F3, 0x330448E8, 0x8613FF6C, 0xEE637C5B);
 inline const char* fid(const vst3::Uid& uid) { return (const char*)uid.bytes; }
+inline const vst3::int8* iidOf(const vst3::Uid& uid) { return (const vst3::int8*)uid.bytes; }
+
+// Asks `face` for `iid` and checks the answer: kResultOk with `expected` (a
+// reference the caller now holds) or, when `expected` is null, kNoInterface
+// with the out pointer cleared.
+void expectQueryAnswer(vst3::FUnknown* face, const vst3::Uid& iid, void* expected);
 
 // The bundle under test: $HV_BUNDLE, else the one this build produced; and
 // its module file for this platform.
