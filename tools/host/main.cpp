@@ -152,6 +152,36 @@ static bool takesOption(const Command& c, const std::string& option) {
     return list.find(" " + option + " ") != std::string::npos;
 }
 
+// Options that take a count, the least they accept, and where it goes.
+struct CountOption {
+    const char* name;
+    long least;
+    int Options::*field;
+};
+static const CountOption countOptions[] = {{"--block", 1, &Options::block},
+                                           {"--per-octave", 1, &Options::perOctave},
+                                           {"--channel", 1, &Options::channel},
+                                           {"--channel-b", 1, &Options::channelB},
+                                           {"--max-lag", 0, &Options::maxLag}};
+
+// Options whose value is kept as given, and where.
+struct TextOption {
+    const char* name;
+    std::string Options::*field;
+};
+static const TextOption textOptions[] = {{"--state-in", &Options::stateIn}, {"--state-out", &Options::stateOut},
+                                         {"--preset", &Options::preset},    {"--svg", &Options::svg},
+                                         {"--csv", &Options::csv},          {"--mark", &Options::mark},
+                                         {"--class", &Options::classHex},   {"--signal", &Options::signal}};
+
+// The entry of `table` named `name`, or null.
+template <typename Entry, size_t N>
+static const Entry* optionNamed(const Entry (&table)[N], const std::string& name) {
+    for (const Entry& e : table)
+        if (name == e.name) return &e;
+    return nullptr;
+}
+
 static bool parseOptions(const Command& c, int argc, char** argv, int first, Options& o, std::string& error) {
     for (int i = first; i < argc; i++) {
         std::string a = argv[i];
@@ -187,34 +217,17 @@ static bool parseOptions(const Command& c, int argc, char** argv, int first, Opt
                 return false;
             }
             (a == "--rate" ? o.rate : o.seconds) = d;
-        } else if (a == "--block" || a == "--per-octave" || a == "--channel" || a == "--channel-b" ||
-                   a == "--max-lag") {
+        } else if (const CountOption* count = optionNamed(countOptions, a)) {
             if (!value(v)) return false;
             char* end;
             long n = std::strtol(v.c_str(), &end, 10);
-            if (*end || n < (a == "--max-lag" ? 0 : 1) || n > 1 << 20) {
+            if (*end || n < count->least || n > 1 << 20) {
                 error = a + ": not a usable count: " + v;
                 return false;
             }
-            (a == "--block" ? o.block : a == "--per-octave" ? o.perOctave : a == "--channel" ? o.channel
-                                                           : a == "--channel-b"               ? o.channelB
-                                                                                              : o.maxLag) = (int)n;
-        } else if (a == "--state-in") {
-            if (!value(o.stateIn)) return false;
-        } else if (a == "--state-out") {
-            if (!value(o.stateOut)) return false;
-        } else if (a == "--preset") {
-            if (!value(o.preset)) return false;
-        } else if (a == "--svg") {
-            if (!value(o.svg)) return false;
-        } else if (a == "--csv") {
-            if (!value(o.csv)) return false;
-        } else if (a == "--mark") {
-            if (!value(o.mark)) return false;
-        } else if (a == "--class") {
-            if (!value(o.classHex)) return false;
-        } else if (a == "--signal") {
-            if (!value(o.signal)) return false;
+            o.*count->field = (int)n;
+        } else if (const TextOption* text = optionNamed(textOptions, a)) {
+            if (!value(o.*text->field)) return false;
         } else {
             o.positional.push_back(a);
         }
