@@ -13,6 +13,22 @@ using namespace vst3;
 
 namespace hv_test {
 
+namespace {
+
+// A double answers a query for FUnknown and for its own interface with
+// itself, and any other with kNoInterface.
+template <typename Face>
+tresult answerQuery(Face* that, const TUID iid, void** obj, const Uid& own) {
+    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, own)) {
+        *obj = that;
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+}  // namespace
+
 // ------------------------------------------------------ parameter changes
 
 namespace {
@@ -20,12 +36,7 @@ namespace {
 ParamQueue* asQueue(IParamValueQueue* that) { return static_cast<ParamQueue*>(that); }
 
 tresult VST3_API queueQuery(IParamValueQueue* that, const TUID iid, void** obj) {
-    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IParamValueQueue_iid)) {
-        *obj = that;
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
+    return answerQuery(that, iid, obj, IParamValueQueue_iid);
 }
 uint32 VST3_API queueRef(IParamValueQueue*) { return 1; }
 ParamID VST3_API queueId(IParamValueQueue* that) { return asQueue(that)->id; }
@@ -47,12 +58,7 @@ const IParamValueQueueVtbl queueVtbl = {queueQuery,      queueRef,      queueRef
 ParamChanges* asChanges(IParameterChanges* that) { return static_cast<ParamChanges*>(that); }
 
 tresult VST3_API changesQuery(IParameterChanges* that, const TUID iid, void** obj) {
-    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IParameterChanges_iid)) {
-        *obj = that;
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
+    return answerQuery(that, iid, obj, IParameterChanges_iid);
 }
 uint32 VST3_API changesRef(IParameterChanges*) { return 1; }
 
@@ -120,15 +126,13 @@ const IComponentHandlerVtbl handlerVtbl = {handlerQuery, handlerAddRef, handlerR
 
 HostContext* asContext(IHostApplication* that) { return static_cast<HostContext*>(that); }
 
+// A query that finds the context takes a reference.
 tresult VST3_API contextQuery(IHostApplication* that, const TUID iid, void** obj) {
-    asContext(that)->queries++;
-    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IHostApplication_iid)) {
-        *obj = that;
-        asContext(that)->addRefs++;
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
+    HostContext* c = asContext(that);
+    c->queries++;
+    const tresult r = answerQuery(that, iid, obj, IHostApplication_iid);
+    if (r == kResultOk) c->addRefs++;
+    return r;
 }
 uint32 VST3_API contextAddRef(IHostApplication* that) { return (uint32)++asContext(that)->addRefs; }
 uint32 VST3_API contextRelease(IHostApplication* that) { return (uint32)++asContext(that)->releases; }
