@@ -3,7 +3,6 @@
 // absurd rate, call before initialize, NaN edit, huge claimed stream size or
 // null array reaches the mix or crashes the module.
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
 #include <cfloat>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <functional>
 #include <limits>
 
+#include "float_mode.h"
 #include "host_doubles.h"
 #include "plugin/engine.h"
 
@@ -36,14 +36,14 @@ struct ReferenceFilter {
     }
     std::vector<float> run(const std::vector<float>& in) {
         std::vector<float> out(in.size());
-        const unsigned saved = _mm_getcsr();
-        _mm_setcsr(saved | 0x8040u);
+        const FloatMode saved = readFloatMode();
+        writeFloatMode(saved | flushSubnormals);
         for (size_t at = 0; at < in.size(); at += blockLength) {
             const float* x = in.data() + at;
             float* y = out.data() + at;
             engineProcess(&engine, &x, &y, (int)std::min<size_t>(blockLength, in.size() - at));
         }
-        _mm_setcsr(saved);
+        writeFloatMode(saved);
         return out;
     }
 };
