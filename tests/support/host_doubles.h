@@ -1,8 +1,8 @@
 // Host-side doubles for driving the plug-in's objects: parameter changes with
 // value queues, a component handler and a host context that count what the
 // plug-in does to them, a mono block, and the loaded bundle with small
-// helpers that create and prepare objects. The memory IBStream that can
-// misbehave is the hosts' own (tools/hostkit/memory_stream.h).
+// helpers that create and prepare objects. The memory IBStream, which can
+// misbehave, is the one vst3host uses too (tools/hostkit/memory_stream.h).
 //
 // None of the doubles allocates while the plug-in calls it, so they can be
 // used inside process by the real-time tests.
