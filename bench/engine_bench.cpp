@@ -50,7 +50,7 @@ constexpr float twoPi = 6.28318531f;
 
 class EnginePeer final : public BenchPeer {
 public:
-    explicit EnginePeer(float cutoffHz) : engine_(hvtest::readyEngine(sampleRate, cutoffHz)) {}
+    explicit EnginePeer(float cutoffHz) : engine_(hv_test::readyEngine(sampleRate, cutoffHz)) {}
     void setTarget(float cutoffHz) override { engineSetParameter(&engine_, engineParamCutoff, cutoffHz); }
     void process(const float* x, float* y, int n) override { engineProcess(&engine_, &x, &y, n); }
     bool gliding() const override { return engine_.lpCoeffs.smoothed_cutoff != engine_.lpCoeffs.cutoff; }
@@ -72,7 +72,7 @@ __attribute__((noinline)) void outputEquation(const hv_lp1_coeffs* coeffsIn, hv_
 // Fixed coefficients: a target is ignored.
 class RecursionPeer final : public BenchPeer {
 public:
-    explicit RecursionPeer(float cutoffHz) : engine_(hvtest::readyEngine(sampleRate, cutoffHz)) {}
+    explicit RecursionPeer(float cutoffHz) : engine_(hv_test::readyEngine(sampleRate, cutoffHz)) {}
     void setTarget(float) override {}
     void process(const float* x, float* y, int n) override {
         outputEquation(&engine_.lpCoeffs, &engine_.lpState, x, y, n);
@@ -181,9 +181,9 @@ double gainAtCutoffDb(const PeerMaker& make, float cutoffHz) {
 // The bare recursion must be the engine's own settled arithmetic: the same
 // output bits from the same records.
 bool recursionMatchesEngine() {
-    effectEngine engine = hvtest::readyEngine(sampleRate, 1000.0f);
+    effectEngine engine = hv_test::readyEngine(sampleRate, 1000.0f);
     const effectEngine fixed = engine;
-    const std::vector<float> in = hvtest::Noise(1).block(512);
+    const std::vector<float> in = hv_test::Noise(1).block(512);
     std::vector<float> a(512), b(512);
     const float* x = in.data();
     float* y = a.data();
@@ -223,7 +223,7 @@ const Workload workloads[] = {{"settled", 240, false}, {"glide240", 240, true}, 
 void runWorkload(benchmark::State& state, const Workload& w, const PeerMaker& make) {
     std::unique_ptr<BenchPeer> peer = make(1000.0f);
     // Noise input: a silent input would let the memory decay into subnormals.
-    const std::vector<float> in = hvtest::Noise(1).block((size_t)w.blockSize);
+    const std::vector<float> in = hv_test::Noise(1).block((size_t)w.blockSize);
     std::vector<float> out((size_t)w.blockSize);
     // A glide between these lasts about 1500 samples: it never settles.
     const float targets[2] = {700.0f, 2000.0f};

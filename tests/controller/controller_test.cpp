@@ -14,7 +14,6 @@ using namespace hv_test;
 namespace {
 
 const ParamID cutoffId = 0x6a566fcd;
-const int8* iidOf(const Uid& uid) { return (const int8*)uid.bytes; }
 
 class ControllerTest : public ::testing::Test {
 protected:
@@ -42,15 +41,11 @@ TEST_F(ControllerTest, FacesAndCount) {
     void* faces[2] = {e(), (void**)e() + 1};
     for (int through = 0; through < 2; through++) {
         for (auto& q : cases) {
+            SCOPED_TRACE("face " + std::to_string(through) + ", expected face " + std::to_string(q.face));
             FUnknown* f = (FUnknown*)faces[through];
-            void* out = (void*)0x1;
-            tresult r = f->vtbl->queryInterface(f, iidOf(q.iid), &out);
-            if (q.face < 0) {
-                EXPECT_EQ(r, kNoInterface);
-                EXPECT_EQ(out, nullptr);
-            } else {
-                EXPECT_EQ(r, kResultOk);
-                EXPECT_EQ(out, faces[q.face]);
+            void* expected = q.face < 0 ? nullptr : faces[q.face];
+            expectQueryAnswer(f, q.iid, expected);
+            if (expected) {
                 FUnknown* other = (FUnknown*)faces[1 - through];
                 EXPECT_EQ(other->vtbl->addRef(other), 3u);
                 EXPECT_EQ(other->vtbl->release(other), 2u);

@@ -13,10 +13,10 @@
 
 namespace {
 
-using hvtest::Noise;
-using hvtest::readyEngine;
-using hvtest::render;
-using hvtest::sameBits;
+using hv_test::Noise;
+using hv_test::readyEngine;
+using hv_test::render;
+using hv_test::sameBits;
 
 // The lowpass operations called directly, sample by sample, as the engine is
 // meant to call them: the reference the engine's output must equal.
@@ -213,7 +213,7 @@ TEST(EngineDigest, LongRenderHasTheKnownDigest) {
     const float targets[] = {20.0f, 20.1f, 20000.0f, 1000.0f, 137.5f, 5000.0f, 19999.0f, 440.0f, 8000.0f, 60.0f};
     Noise noise(2026);
     Noise schedule(99);
-    hvtest::Digest digest;
+    hv_test::Digest digest;
     effectEngine engine;
     engineInit(&engine);
     std::vector<float> buffer(1024);

@@ -70,7 +70,7 @@ TEST(FastMathFloor, EqualsTheExactFloorForFiniteValues) {
         if (!std::isfinite(x)) return true;
         return hv_bits(hv_floorf(x)) == hv_bits(std::floor(x));
     };
-    hvtest::Noise noise(12345);
+    hv_test::Noise noise(12345);
     int failures = 0;
     for (int i = 0; i < 2000000 && failures < 10; ++i) {
         const float x = hv_float(noise.nextBits());
@@ -99,7 +99,7 @@ TEST(FastMathFloor, InfinitiesComeBackUnchanged) {
 // Relative error of the reciprocal over positive normal arguments whose
 // reciprocal is normal too.
 TEST(FastMathAccuracy, ReciprocalWithinItsBound) {
-    hvtest::Noise noise(777);
+    hv_test::Noise noise(777);
     double worst = 0.0;
     for (int i = 0; i < 1000000; ++i) {
         const float x = hv_float(0x01000000u + noise.nextBits() % (0x7E000000u - 0x01000000u));
@@ -150,7 +150,7 @@ namespace {
 // random patterns of every exponent (NaNs aside) and over the angles the
 // lowpass uses.
 TEST(FastMathFourLanes, EachLaneEqualsTheScalarRoutine) {
-    hvtest::Noise noise(4242);
+    hv_test::Noise noise(4242);
     int failures = 0;
     for (int i = 0; i < 400000 && failures < 10; ++i) {
         float x[4], positive[4];
@@ -209,7 +209,7 @@ namespace {
 // still gives each lane the scalar routine's bits.
 TEST(FastMathFourLanes, FirstTurnTangentEqualsTheScalarRoutine) {
     const float cap = 0x1.9151d2p+0f;
-    hvtest::Noise noise(77);
+    hv_test::Noise noise(77);
     for (int i = 0; i < 200000; ++i) {
         float x[4], t[4];
         for (int k = 0; k < 4; ++k) x[k] = cap * (float)(noise.nextBits() >> 8) * (1.0f / 16777216.0f);

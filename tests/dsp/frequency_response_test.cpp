@@ -14,7 +14,7 @@ namespace {
 // the transient skipped, then a least-squares fit of a sine and a cosine at
 // that frequency (exact for a pure tone, with no need for whole periods).
 double measuredGain(float sampleRate, float cutoff, double frequency) {
-    effectEngine engine = hvtest::readyEngine(sampleRate, cutoff);
+    effectEngine engine = hv_test::readyEngine(sampleRate, cutoff);
     const double w = 2.0 * M_PI * frequency / sampleRate;
     // The pole's time constant is fs / (2 pi fc) samples; skip 30 of them.
     const size_t settle = (size_t)(30.0 * sampleRate / (2.0 * M_PI * cutoff)) + 64;
@@ -22,7 +22,7 @@ double measuredGain(float sampleRate, float cutoff, double frequency) {
     const size_t window = periods > 8192 ? periods : 8192;
     std::vector<float> in(settle + window);
     for (size_t i = 0; i < in.size(); ++i) in[i] = (float)(0.5 * std::sin(w * (double)i));
-    const std::vector<float> out = hvtest::render(engine, in, 512);
+    const std::vector<float> out = hv_test::render(engine, in, 512);
 
     double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
     for (size_t i = settle; i < in.size(); ++i) {
@@ -58,9 +58,9 @@ class FrequencyResponse : public ::testing::TestWithParam<ResponseCase> {};
 
 TEST_P(FrequencyResponse, UnityAtDc) {
     const ResponseCase& c = GetParam();
-    effectEngine engine = hvtest::readyEngine(c.sampleRate, c.cutoff);
+    effectEngine engine = hv_test::readyEngine(c.sampleRate, c.cutoff);
     const size_t n = (size_t)(40.0 * c.sampleRate / (2.0 * M_PI * c.cutoff)) + 64;
-    const std::vector<float> out = hvtest::render(engine, std::vector<float>(n, 0.5f), 512);
+    const std::vector<float> out = hv_test::render(engine, std::vector<float>(n, 0.5f), 512);
     EXPECT_NEAR(out.back() / 0.5, 1.0, 1e-5);
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-using hvtest::Noise;
+using hv_test::Noise;
 
 struct Filter {
     hv_lp1_coeffs coeffs;

@@ -9,7 +9,7 @@
 #include "engine.h"
 #include "hv_math.h"
 
-namespace hvtest {
+namespace hv_test {
 
 // Uniform noise in [-1, 1) from a 32-bit linear congruential generator. The
 // conversion is exact (a 24-bit integer times a power of two), so every
@@ -82,4 +82,4 @@ inline bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
     return true;
 }
 
-}  // namespace hvtest
+}  // namespace hv_test

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host_doubles.h"
+#include <gtest/gtest.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -33,7 +33,7 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 extern "C" bool ModuleEntry(void* sharedLibraryHandle);
 extern "C" IPluginFactory* GetPluginFactory();
 
-namespace hv_fuzz {
+namespace hv_test {
 
 // ------------------------------------------------------------- decisions
 
@@ -106,68 +106,6 @@ IPluginFactory3* moduleFactory() {
     return factory;
 }
 
-namespace {
-hv_test::HostContext& hostContext() {
-    static hv_test::HostContext context;
-    return context;
-}
-}  // namespace
-
-ProcessorRef::ProcessorRef() {
-    IPluginFactory3* f = moduleFactory();
-    void* obj = nullptr;
-    if (f->vtbl->createInstance(f, hv_test::fid(hv_test::pluginCid), hv_test::fid(IComponent_iid), &obj) != kResultOk ||
-        !obj)
-        fail("createInstance(processor) failed");
-    component = (IComponent*)obj;
-    obj = nullptr;
-    if (component->vtbl->queryInterface(component, (const int8*)IAudioProcessor_iid.bytes, &obj) != kResultOk || !obj)
-        fail("processor without IAudioProcessor");
-    audio = (IAudioProcessor*)obj;
-}
-
-ProcessorRef::~ProcessorRef() {
-    component->vtbl->terminate(component);
-    audio->vtbl->release(audio);
-    component->vtbl->release(component);
-}
-
-void ProcessorRef::prepare(double sampleRate) {
-    FUZZ_CHECK(component->vtbl->initialize(component, hostContext().unknown()) == kResultOk, "initialize");
-    component->vtbl->activateBus(component, kAudio, kInput, 0, 1);
-    component->vtbl->activateBus(component, kAudio, kOutput, 0, 1);
-    ProcessSetup setup{0, kSample32, 8192, sampleRate};
-    audio->vtbl->setupProcessing(audio, &setup);
-    component->vtbl->setActive(component, 1);
-}
-
-std::vector<uint8_t> ProcessorRef::state() {
-    hv_test::MemoryStream stream;
-    if (component->vtbl->getState(component, stream.stream()) != kResultOk) return {};
-    return stream.bytes;
-}
-
-tresult ProcessorRef::loadFloat(float hz) {
-    hv_test::MemoryStream stream(hv_test::floatBytes(hz));
-    return component->vtbl->setState(component, stream.stream());
-}
-
-ControllerRef::ControllerRef() {
-    IPluginFactory3* f = moduleFactory();
-    void* obj = nullptr;
-    if (f->vtbl->createInstance(f, hv_test::fid(hv_test::controllerCid), hv_test::fid(IEditController_iid), &obj) !=
-            kResultOk ||
-        !obj)
-        fail("createInstance(controller) failed");
-    edit = (IEditController*)obj;
-    FUZZ_CHECK(edit->vtbl->initialize(edit, hostContext().unknown()) == kResultOk, "controller initialize");
-}
-
-ControllerRef::~ControllerRef() {
-    edit->vtbl->terminate(edit);
-    edit->vtbl->release(edit);
-}
-
 // ------------------------------------------------------------- checks
 
 void fail(const char* what, ...) {
@@ -179,6 +117,20 @@ void fail(const char* what, ...) {
     va_end(args);
     abort();
 }
+
+namespace {
+// Outside a test, a failed assertion of the test support would only be
+// reported; here it ends the run.
+struct FailTheRun : testing::EmptyTestEventListener {
+    void OnTestPartResult(const testing::TestPartResult& result) override {
+        if (result.failed())
+            fail("%s:%d: %s", result.file_name() ? result.file_name() : "?", result.line_number(), result.summary());
+    }
+};
+struct InstallFailTheRun {
+    InstallFailTheRun() { testing::UnitTest::GetInstance()->listeners().Append(new FailTheRun); }
+} installFailTheRun;
+}  // namespace
 
 namespace {
 struct GuardPattern {
@@ -266,4 +218,4 @@ void tally(const char* name) {
 bool sameBits(float a, float b) { return memcmp(&a, &b, sizeof a) == 0; }
 bool sameBits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
 
-}  // namespace hv_fuzz
+}  // namespace hv_test

@@ -1,7 +1,6 @@
 // What the fuzz targets share: decisions drawn from the fuzzer's bytes, the
 // module reached as a host reaches it (ModuleEntry, GetPluginFactory and the
-// interface tables), objects created through the factory, and memory that
-// traps any write past its end.
+// interface tables), and memory that traps any write past its end.
 #pragma once
 
 #include <stddef.h>
@@ -11,7 +10,7 @@
 
 #include "vst3/vst3_abi.h"
 
-namespace hv_fuzz {
+namespace hv_test {
 
 // Takes values from the front of the fuzzer's input; zeros once it runs out,
 // so every input, however short, is a complete run.
@@ -46,42 +45,18 @@ private:
     size_t at_ = 0;
 };
 
-// The module entered once per process, and its factory.
+// The module entered once per process, and its factory: the objects the
+// targets drive are the test support's Processor and Controller created
+// through it.
 vst3::IPluginFactory3* moduleFactory();
 
-// A processor created through the factory, with its IComponent and
-// IAudioProcessor faces; released on destruction.
-struct ProcessorRef {
-    ProcessorRef();
-    ~ProcessorRef();
-    ProcessorRef(const ProcessorRef&) = delete;
-    ProcessorRef& operator=(const ProcessorRef&) = delete;
-
-    vst3::IComponent* component = nullptr;
-    vst3::IAudioProcessor* audio = nullptr;
-
-    // initialize, both buses on, setupProcessing(rate), setActive(true).
-    void prepare(double sampleRate);
-    // getState's bytes (empty when it reports failure).
-    std::vector<uint8_t> state();
-    vst3::tresult loadFloat(float hz);
-};
-
-// A controller created through the factory; released on destruction.
-struct ControllerRef {
-    ControllerRef();
-    ~ControllerRef();
-    ControllerRef(const ControllerRef&) = delete;
-    ControllerRef& operator=(const ControllerRef&) = delete;
-
-    vst3::IEditController* edit = nullptr;
-};
-
 // Fails the run: prints the reason and aborts, so the fuzzer keeps the input.
+// A failed GoogleTest assertion in the test support (a creation or a
+// prepare step that did not succeed) fails the run the same way.
 [[noreturn]] void fail(const char* what, ...);
 #define FUZZ_CHECK(cond, ...)                     \
     do {                                          \
-        if (!(cond)) ::hv_fuzz::fail(__VA_ARGS__); \
+        if (!(cond)) ::hv_test::fail(__VA_ARGS__); \
     } while (0)
 
 // count elements of T followed by a guard zone of 256 bytes that must stay
@@ -121,4 +96,4 @@ void tally(const char* name);
 bool sameBits(float a, float b);
 bool sameBits(double a, double b);
 
-}  // namespace hv_fuzz
+}  // namespace hv_test

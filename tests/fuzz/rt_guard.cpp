@@ -45,7 +45,7 @@ void freeHook(const volatile void*) { note("free (allocator hook)"); }
 
 }  // namespace
 
-namespace hv_rt {
+namespace hv_test::rt {
 
 void enterAudio() {
 #if HV_RT_ASAN
@@ -62,7 +62,7 @@ void reset() {
     first = nullptr;
 }
 
-}  // namespace hv_rt
+}  // namespace hv_test::rt
 
 // ---------------------------------------------------------------- the wraps
 //
@@ -170,7 +170,7 @@ extern "C" int __wrap_fprintf(FILE* f, const char* format, ...) {
 
 // ---------------------------------------------------------------- self-test
 
-namespace hv_rt {
+namespace hv_test::rt {
 
 namespace {
 // Calls through volatile pointers, so the compiler cannot drop or merge them.
@@ -205,4 +205,4 @@ void selfTest() {
     reset();
 }
 
-}  // namespace hv_rt
+}  // namespace hv_test::rt

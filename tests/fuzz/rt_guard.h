@@ -9,7 +9,7 @@
 // as well (a shared library called from process, for example).
 #pragma once
 
-namespace hv_rt {
+namespace hv_test::rt {
 
 // The calling thread enters and leaves process.
 void enterAudio();
@@ -24,4 +24,4 @@ void reset();
 // pretend process and fails loudly unless every one was counted.
 void selfTest();
 
-}  // namespace hv_rt
+}  // namespace hv_test::rt

@@ -42,7 +42,7 @@
 #include "rt_guard.h"
 
 using namespace vst3;
-using namespace hv_fuzz;
+using namespace hv_test;
 
 namespace {
 
@@ -101,6 +101,13 @@ const double absurdRates[] = {INFINITY, -INFINITY, NAN, 1e39, 3.5e38, DBL_MAX, -
 
 class Session {
 public:
+    Session() { FUZZ_CHECK(controller.initialize() == kResultOk, "controller initialize"); }
+    // As a host ends: both objects terminated before they are released.
+    ~Session() {
+        controller.terminate();
+        processor.terminate();
+    }
+
     void run(FuzzInput& in) {
         // Most sequences start where a host starts playing: both buses on,
         // a rate set, active. The rest start right after initialize, and a
@@ -111,8 +118,7 @@ public:
             initialized = false;
             checkUninitializedController();
         } else {
-            FUZZ_CHECK(processor.component->vtbl->initialize(processor.component, context.unknown()) == kResultOk,
-                       "initialize");
+            FUZZ_CHECK(processor.initialize() == kResultOk, "initialize");
         }
         if (start & 3) {
             activateBusDirect(kInput, 1);
@@ -142,9 +148,8 @@ public:
     }
 
 private:
-    ProcessorRef processor;
-    ControllerRef controller;
-    hv_test::HostContext context;
+    Processor processor{moduleFactory()};
+    Controller controller{moduleFactory()};
 
     // The model.
     bool initialized = true;  // initialize ran at least once
@@ -165,16 +170,11 @@ private:
 
     // A fresh controller that a host asks before initialize reports the default.
     void checkUninitializedController() {
-        IPluginFactory3* factory = moduleFactory();
-        void* obj = nullptr;
-        FUZZ_CHECK(factory->vtbl->createInstance(factory, hv_test::fid(hv_test::controllerCid),
-                                                 hv_test::fid(IEditController_iid), &obj) == kResultOk,
-                   "createInstance(controller)");
-        IEditController* edit = (IEditController*)obj;
+        Controller fresh(moduleFactory());
+        IEditController* edit = fresh.edit;
         FUZZ_CHECK(sameBits(edit->vtbl->getParamNormalized(edit, cutoffId),
                             edit->vtbl->plainParamToNormalized(edit, cutoffId, 1000.0)),
                    "an uninitialized controller does not report the default");
-        edit->vtbl->release(edit);
     }
 
     // Mostly a rate hosts use, sometimes an absurd one.
@@ -250,13 +250,13 @@ private:
     void loadState(FuzzInput& in) {
         std::vector<uint8_t> bytes;
         if (in.flag()) {
-            bytes = hv_test::floatBytes(in.flag() ? in.rawFloat() : (float)(in.u16() % 25000));
+            bytes = floatBytes(in.flag() ? in.rawFloat() : (float)(in.u16() % 25000));
         } else {
             bytes.resize((size_t)in.range(0, 8));
             for (auto& b : bytes) b = in.byte();
         }
-        const std::vector<uint8_t> before = processor.state();
-        hv_test::MemoryStream stream(bytes);
+        const std::vector<uint8_t> before = processor.stateBytes();
+        MemoryStream stream(bytes);
         // A stream that claims more than it holds, up to sizes no memory meets.
         static const int64_t claims[] = {1, 4, (1ll << 32), (1ll << 62)};
         if (in.byte() >= 224) stream.sizeLie = claims[in.byte() % 4];
@@ -272,7 +272,7 @@ private:
             // The next pass hands the loaded value to the engine.
             pendingLoad = true;
         } else {
-            FUZZ_CHECK(processor.state() == before, "a refused state changed the saved state");
+            FUZZ_CHECK(processor.stateBytes() == before, "a refused state changed the saved state");
         }
         checkSaved();
         tally(accept ? "session-states-accepted" : "session-states-rejected-nothing-changed");
@@ -285,7 +285,7 @@ private:
     void restoreSong(FuzzInput& in) {
         setActive(false);
         const float hz = in.flag() ? (float)(20 + in.u16() % 19981) : in.rawFloat();
-        hv_test::MemoryStream stream(hv_test::floatBytes(hz));
+        MemoryStream stream(floatBytes(hz));
         const tresult r = processor.component->vtbl->setState(processor.component, stream.stream());
         FUZZ_CHECK(r == (isnan(hz) ? kResultFalse : kResultOk), "setState gave %d", (int)r);
         if (r == kResultOk) {
@@ -301,7 +301,7 @@ private:
     // getState into a stream that may take fewer bytes, then the controller
     // follows what was saved.
     void saveState(FuzzInput& in) {
-        hv_test::MemoryStream stream;
+        MemoryStream stream;
         uint8_t limit = in.byte();
         if (limit < 64) stream.writeLimit = limit % 5;
         if (limit & 0x40) stream.writeResult = kResultFalse;
@@ -334,7 +334,7 @@ private:
     }
 
     void checkSaved() {
-        const std::vector<uint8_t> bytes = processor.state();
+        const std::vector<uint8_t> bytes = processor.stateBytes();
         if (!initialized) {
             FUZZ_CHECK(bytes.empty(), "getState before initialize saved %zu bytes", bytes.size());
             return;
@@ -349,8 +349,7 @@ private:
     void reinitialize() {
         setActive(false);
         processor.component->vtbl->terminate(processor.component);
-        FUZZ_CHECK(processor.component->vtbl->initialize(processor.component, context.unknown()) == kResultOk,
-                   "initialize again");
+        FUZZ_CHECK(processor.initialize() == kResultOk, "initialize again");
         resetModel();
         initialized = true;
         pendingLoad = false;
@@ -540,7 +539,7 @@ private:
         return out;
     }
 
-    void buildChanges(FuzzInput& in, hv_test::ParamChanges& changes, int32 n) {
+    void buildChanges(FuzzInput& in, ParamChanges& changes, int32 n) {
         const int queues = (int)in.range(0, 4);
         for (int q = 0; q < queues; q++) {
             uint8_t shape = in.byte();
@@ -555,14 +554,14 @@ private:
                                       : where < 230 ? (n > 0 ? n - 1 : 0) : (int32)in.u32();
                 p.second = in.normalized();
             }
-            hv_test::ParamQueue& queue = changes.add(points, shape < 224 ? cutoffId : in.u32());
+            ParamQueue& queue = changes.add(points, shape < 224 ? cutoffId : in.u32());
             if (shape & 1 && !points.empty()) queue.failPoint = (int32)in.range(0, (int64_t)points.size() - 1);
         }
         if (in.byte() >= 240) changes.countOverride = (int32)in.range(-2, (int64_t)changes.queues.size() + 2);
     }
 
     // One parameter pass of the model, by the rules the processor follows.
-    void modelPass(hv_test::ParamChanges& changes, bool before) {
+    void modelPass(ParamChanges& changes, bool before) {
         if (pendingLoad) {
             engineSetParameter(&reference, engineParamCutoff, cutoff);
             pendingLoad = false;
@@ -574,7 +573,7 @@ private:
             bool isNull = false;
             for (int32 k : changes.nullAt) isNull = isNull || k == i;
             if (isNull) continue;
-            const hv_test::ParamQueue& q = changes.queues[(size_t)i];
+            const ParamQueue& q = changes.queues[(size_t)i];
             const int32 points = (int32)q.points.size();
             if (points <= 0) continue;
             const int32 index = before ? 0 : points - 1;
@@ -604,7 +603,7 @@ private:
         if (inPlace) outBuses[0].pointers[0] = inBuses[0].pointers[0];
         std::vector<AudioBusBuffers> inRecords = records(inBuses), outRecords = records(outBuses);
 
-        hv_test::ParamChanges changes;
+        ParamChanges changes;
         const bool withChanges = in.byte() < 160;
         if (withChanges) buildChanges(in, changes, n);
 
@@ -630,15 +629,15 @@ private:
         std::vector<float> expected;
         if (filters) expected.assign(modelIn, modelIn + n);
 
-        hv_rt::reset();
-        hv_rt::enterAudio();
+        rt::reset();
+        rt::enterAudio();
         const tresult r = processor.audio->vtbl->process(processor.audio, &data);
-        hv_rt::leaveAudio();
+        rt::leaveAudio();
         const unsigned returned = _mm_getcsr();
         _mm_setcsr(saved);
 
-        FUZZ_CHECK(hv_rt::violations() == 0, "process made %d forbidden calls, the first: %s", hv_rt::violations(),
-                   hv_rt::firstViolation());
+        FUZZ_CHECK(rt::violations() == 0, "process made %d forbidden calls, the first: %s", rt::violations(),
+                   rt::firstViolation());
         FUZZ_CHECK(r == kResultOk, "process gave %d", (int)r);
         static const bool flushModesKept = cpuKeepsFlushModes();
         if (flushModesKept)
@@ -708,7 +707,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    hv_rt::selfTest();
+    rt::selfTest();
     moduleFactory();
     return 0;
 }

@@ -19,21 +19,45 @@
 
 #include "fuzz_host.h"
 #include "host_doubles.h"
-#include "scripted_stream.h"
+#include "memory_stream.h"
 
 using namespace vst3;
-using namespace hv_fuzz;
+using namespace hv_test;
 
 namespace {
 
 constexpr int blockLength = 64;
+constexpr int32 maxBlock = 8192;  // what the processors are set up for
 
 // One block of a fixed test signal through the processor; returns its output.
-std::vector<float> runBlock(ProcessorRef& p) {
-    hv_test::MonoBlock block(blockLength);
+std::vector<float> runBlock(Processor& p) {
+    MonoBlock block(blockLength);
     for (int i = 0; i < blockLength; i++) block.in[(size_t)i] = (float)((i * 37) % 17 - 8) / 8.0f;
     p.audio->vtbl->process(p.audio, block.prepare());
     return std::vector<float>(block.out.begin(), block.out.begin() + blockLength);
+}
+
+// The state read, written from the rules the plug-in follows: seek to the
+// end, tell the length, seek to the start; then, for a length the reader
+// takes (exactly 4, or with longerAllowed at least 4), one read of 4 bytes
+// whose count decides alone, and for a longer state a seek to the end. True
+// with the 4 bytes when they came through; the stream's call log shows what
+// the reader did.
+bool referenceStateRead(MemoryStream& s, bool longerAllowed, std::vector<uint8_t>& bytes, int64_t& length) {
+    bytes.clear();
+    IBStream* stream = s.stream();
+    if (stream->vtbl->seek(stream, 0, kIBSeekEnd, nullptr) != kResultOk) return false;
+    int64 told = 0;
+    if (stream->vtbl->tell(stream, &told) != kResultOk) return false;
+    length = told;
+    if (stream->vtbl->seek(stream, 0, kIBSeekSet, nullptr) != kResultOk) return false;
+    if (longerAllowed ? length < 4 : length != 4) return false;
+    bytes.resize(4);
+    int32 got = 0;
+    stream->vtbl->read(stream, bytes.data(), 4, &got);
+    if (got != 4) return false;
+    if (length > 4) stream->vtbl->seek(stream, 0, kIBSeekEnd, nullptr);
+    return true;
 }
 
 bool sameSamples(const std::vector<float>& a, const std::vector<float>& b) {
@@ -53,8 +77,8 @@ struct Expected {
     }
 };
 
-Expected expectFrom(const ScriptedStream& stream, bool longerAllowed) {
-    ScriptedStream copy(stream);
+Expected expectFrom(const MemoryStream& stream, bool longerAllowed) {
+    MemoryStream copy(stream);
     Expected e;
     e.length = 0;
     e.readOk = referenceStateRead(copy, longerAllowed, e.bytes, e.length);
@@ -68,20 +92,20 @@ void checkCalls(const Expected& e, const std::string& calls, const char* who) {
     FUZZ_CHECK(calls == e.calls, "%s: stream calls %s, expected %s", who, calls.c_str(), e.calls.c_str());
 }
 
-void fuzzProcessor(float prior, bool withPrior, const ScriptedStream& stream) {
-    ProcessorRef subject, twin;
-    subject.prepare(48000.0);
-    twin.prepare(48000.0);
+void fuzzProcessor(float prior, bool withPrior, const MemoryStream& stream) {
+    Processor subject(moduleFactory()), twin(moduleFactory());
+    subject.prepare(48000.0, maxBlock);
+    twin.prepare(48000.0, maxBlock);
     if (withPrior) {
-        subject.loadFloat(prior);
-        twin.loadFloat(prior);
+        subject.setState(prior);
+        twin.setState(prior);
         runBlock(subject);
         runBlock(twin);
     }
-    const std::vector<uint8_t> before = subject.state();
+    const std::vector<uint8_t> before = subject.stateBytes();
 
     const Expected e = expectFrom(stream, false);
-    ScriptedStream used(stream);
+    MemoryStream used(stream);
     const tresult result = subject.component->vtbl->setState(subject.component, used.stream());
     checkCalls(e, used.calls, "setState");
 
@@ -89,7 +113,7 @@ void fuzzProcessor(float prior, bool withPrior, const ScriptedStream& stream) {
     FUZZ_CHECK(result == (accept ? kResultOk : kResultFalse), "setState returned %d, expected %s", (int)result,
                accept ? "kResultOk" : "kResultFalse");
 
-    const std::vector<uint8_t> after = subject.state();
+    const std::vector<uint8_t> after = subject.stateBytes();
     FUZZ_CHECK(after.size() == 4, "getState after setState wrote %zu bytes", after.size());
     if (accept) {
         float stored;
@@ -97,27 +121,30 @@ void fuzzProcessor(float prior, bool withPrior, const ScriptedStream& stream) {
         const float expected = (float)clampCutoff((double)e.value());
         FUZZ_CHECK(sameBits(stored, expected), "setState(%g) stored %g, expected %g", (double)e.value(),
                    (double)stored, (double)expected);
-        twin.loadFloat(expected);
+        twin.setState(expected);
     } else {
         FUZZ_CHECK(after == before, "a rejected setState changed the saved state");
     }
-    FUZZ_CHECK(after == twin.state(), "the saved state differs from the twin's");
+    FUZZ_CHECK(after == twin.stateBytes(), "the saved state differs from the twin's");
     FUZZ_CHECK(sameSamples(runBlock(subject), runBlock(twin)), "%s setState changed the audio",
                accept ? "an accepted" : "a rejected");
     tally(accept ? "processor-states-accepted-and-stored" : "processor-states-rejected-nothing-changed");
+    twin.terminate();
+    subject.terminate();
 }
 
-void fuzzController(float prior, bool withPrior, const ScriptedStream& stream) {
-    ControllerRef c;
+void fuzzController(float prior, bool withPrior, const MemoryStream& stream) {
+    Controller c(moduleFactory());
+    FUZZ_CHECK(c.initialize() == kResultOk, "controller initialize");
     IEditController* edit = c.edit;
     if (withPrior) {
-        hv_test::MemoryStream priorState(hv_test::floatBytes(prior));
+        MemoryStream priorState(floatBytes(prior));
         edit->vtbl->setComponentState(edit, priorState.stream());
     }
     const ParamValue before = edit->vtbl->getParamNormalized(edit, cutoffId);
 
     const Expected e = expectFrom(stream, true);
-    ScriptedStream used(stream);
+    MemoryStream used(stream);
     const tresult result = edit->vtbl->setComponentState(edit, used.stream());
     checkCalls(e, used.calls, "setComponentState");
 
@@ -135,6 +162,7 @@ void fuzzController(float prior, bool withPrior, const ScriptedStream& stream) {
         FUZZ_CHECK(sameBits(after, before), "a rejected setComponentState changed the value");
     }
     tally(accept ? "controller-states-accepted-and-stored" : "controller-states-rejected-nothing-changed");
+    c.terminate();
 }
 
 }  // namespace
@@ -149,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> script(in.left());
     in.take(script.data(), script.size());
 
-    const ScriptedStream stream(content, script);
+    const MemoryStream stream = MemoryStream::scriptedBy(content, script);
     if (target % 3 != 1) fuzzProcessor(prior, withPrior, stream);
     if (target % 3 != 0) fuzzController(prior, withPrior, stream);
     return 0;

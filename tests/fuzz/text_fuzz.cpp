@@ -12,15 +12,17 @@
 // Input: [mode] then, for text to value, [ID choice] [code units...]; for
 // value to text, [ID choice] [value choice] [value bytes].
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
 
 #include "fuzz_host.h"
+#include "host_doubles.h"
 
 using namespace vst3;
-using namespace hv_fuzz;
+using namespace hv_test;
 
 extern "C" void TCharToD(const TChar* text, double* value);
 
@@ -161,14 +163,27 @@ void fuzzFromText(IEditController* edit, FuzzInput& in) {
     tally(result == kResultOk ? "texts-parsed-as-the-reference" : "texts-refused-nothing-written");
 }
 
+// One controller for every input, initialized once; terminated, as a host
+// ends, before it is released at exit.
+IEditController* sharedController() {
+    static Controller controller(moduleFactory());
+    static const bool initialized = [] {
+        FUZZ_CHECK(controller.initialize() == kResultOk, "controller initialize");
+        atexit([] { controller.terminate(); });
+        return true;
+    }();
+    (void)initialized;
+    return controller.edit;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static ControllerRef controller;
+    IEditController* edit = sharedController();
     FuzzInput in(data, size);
     if (in.byte() & 1)
-        fuzzFromText(controller.edit, in);
+        fuzzFromText(edit, in);
     else
-        fuzzToText(controller.edit, in);
+        fuzzToText(edit, in);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host_doubles.h"
 #include "loaded_module.h"
 
 using namespace vst3;
@@ -70,12 +71,35 @@ std::string firstDifference(const Record& actual, const Record& expected) {
 
 #define EXPECT_SAME_BYTES(actual, expected) EXPECT_EQ(firstDifference(actual, expected), "")
 
+// The two classes as every class record describes them, in index order.
+struct ExpectedClass {
+    const uint8_t* cid;
+    const char* category;
+    const char* name;
+    uint32 classFlags;  // PClassInfo2 and PClassInfoW
+    const char* subCategories;
+};
+
+const ExpectedClass expectedClasses[2] = {
+    {processorCid, "Audio Module Class", processorName, 1 /* kDistributable */, "Fx|Filter"},
+    {controllerCid, "Component Controller Class", controllerName, 0, ""},
+};
+
+// The fields every class record starts with: the class ID, the cardinality
+// and the category.
+template <typename Record>
+void putClassHead(Record& record, const ExpectedClass& c) {
+    memcpy(record.cid, c.cid, 16);
+    record.cardinality = 0x7FFFFFFF;
+    put8(record.category, c.category);
+}
+
 class Factory : public ::testing::TestWithParam<uint8_t> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(module.open(LoadedModule::moduleFile(LoadedModule::defaultBundle()))) << module.error();
+        ASSERT_TRUE(module.load(hv_test::moduleFileUnderTest())) << module.error();
         ASSERT_TRUE(module.enter());
-        f = module.factory();
+        f = module.getPluginFactory();
         ASSERT_NE(f, nullptr);
     }
     void TearDown() override {
@@ -100,77 +124,54 @@ TEST_P(Factory, FactoryInfo) {
 }
 
 TEST_P(Factory, ClassInfo) {
-    PClassInfo expected[2] = {filled<PClassInfo>(pattern()), filled<PClassInfo>(pattern())};
-    memcpy(expected[0].cid, processorCid, 16);
-    expected[0].cardinality = 0x7FFFFFFF;
-    put8(expected[0].category, "Audio Module Class");
-    put8(expected[0].name, processorName);
-    memcpy(expected[1].cid, controllerCid, 16);
-    expected[1].cardinality = 0x7FFFFFFF;
-    put8(expected[1].category, "Component Controller Class");
-    put8(expected[1].name, controllerName);
-
     for (int32 index = 0; index < 2; index++) {
         SCOPED_TRACE(index);
+        const ExpectedClass& c = expectedClasses[index];
+        PClassInfo expected = filled<PClassInfo>(pattern());
+        putClassHead(expected, c);
+        put8(expected.name, c.name);
+
         PClassInfo info = filled<PClassInfo>(pattern());
         ASSERT_EQ(f->vtbl->getClassInfo(f, index, &info), kResultOk);
-        EXPECT_SAME_BYTES(info, expected[index]);
+        EXPECT_SAME_BYTES(info, expected);
     }
 }
 
 TEST_P(Factory, ClassInfo2) {
-    PClassInfo2 expected[2] = {filled<PClassInfo2>(pattern()), filled<PClassInfo2>(pattern())};
-    memcpy(expected[0].cid, processorCid, 16);
-    expected[0].cardinality = 0x7FFFFFFF;
-    put8(expected[0].category, "Audio Module Class");
-    put8(expected[0].name, processorName);
-    expected[0].classFlags = 1;  // kDistributable
-    put8(expected[0].subCategories, "Fx|Filter");
-    memcpy(expected[1].cid, controllerCid, 16);
-    expected[1].cardinality = 0x7FFFFFFF;
-    put8(expected[1].category, "Component Controller Class");
-    put8(expected[1].name, controllerName);
-    expected[1].classFlags = 0;
-    put8(expected[1].subCategories, "");
-    for (PClassInfo2& e : expected) {
-        put8(e.vendor, "");  // the class vendor is empty, unlike the factory's
-        put8(e.version, "1.3.0.1");
-        put8(e.sdkVersion, "VST VST 3.7.12 | Fenlo");
-    }
-
     for (int32 index = 0; index < 2; index++) {
         SCOPED_TRACE(index);
+        const ExpectedClass& c = expectedClasses[index];
+        PClassInfo2 expected = filled<PClassInfo2>(pattern());
+        putClassHead(expected, c);
+        put8(expected.name, c.name);
+        expected.classFlags = c.classFlags;
+        put8(expected.subCategories, c.subCategories);
+        put8(expected.vendor, "");  // the class vendor is empty, unlike the factory's
+        put8(expected.version, "1.3.0.1");
+        put8(expected.sdkVersion, "VST VST 3.7.12 | Fenlo");
+
         PClassInfo2 info = filled<PClassInfo2>(pattern());
         ASSERT_EQ(f->vtbl->getClassInfo2(f, index, &info), kResultOk);
-        EXPECT_SAME_BYTES(info, expected[index]);
+        EXPECT_SAME_BYTES(info, expected);
     }
 }
 
 TEST_P(Factory, ClassInfoUnicode) {
-    PClassInfoW expected[2] = {filled<PClassInfoW>(pattern()), filled<PClassInfoW>(pattern())};
-    memcpy(expected[0].cid, processorCid, 16);
-    expected[0].cardinality = 0x7FFFFFFF;
-    put8(expected[0].category, "Audio Module Class");
-    put16Whole(expected[0].name, processorName);
-    expected[0].classFlags = 1;
-    put8(expected[0].subCategories, "Fx|Filter");
-    memcpy(expected[1].cid, controllerCid, 16);
-    expected[1].cardinality = 0x7FFFFFFF;
-    put8(expected[1].category, "Component Controller Class");
-    put16Whole(expected[1].name, controllerName);
-    expected[1].classFlags = 0;
-    put8(expected[1].subCategories, "");
-    for (PClassInfoW& e : expected) {
-        e.vendor[0] = 0;  // one zero code unit; the rest stays the caller's
-        put16Whole(e.version, "1.3.0.1");
-        put16Whole(e.sdkVersion, "VST 3.7.12");
-    }
-
     for (int32 index = 0; index < 2; index++) {
         SCOPED_TRACE(index);
+        const ExpectedClass& c = expectedClasses[index];
+        PClassInfoW expected = filled<PClassInfoW>(pattern());
+        putClassHead(expected, c);
+        put16Whole(expected.name, c.name);
+        expected.classFlags = c.classFlags;
+        put8(expected.subCategories, c.subCategories);
+        expected.vendor[0] = 0;  // one zero code unit; the rest stays the caller's
+        put16Whole(expected.version, "1.3.0.1");
+        put16Whole(expected.sdkVersion, "VST 3.7.12");
+
         PClassInfoW info = filled<PClassInfoW>(pattern());
         ASSERT_EQ(f->vtbl->getClassInfoUnicode(f, index, &info), kResultOk);
-        EXPECT_SAME_BYTES(info, expected[index]);
+        EXPECT_SAME_BYTES(info, expected);
     }
 }
 
@@ -199,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P(CallerPatterns, Factory, ::testing::Values(0xA5, 0x00, 
 class FactoryFace : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(module.open(LoadedModule::moduleFile(LoadedModule::defaultBundle()))) << module.error();
-        f = module.factory();
+        ASSERT_TRUE(module.load(hv_test::moduleFileUnderTest())) << module.error();
+        f = module.getPluginFactory();
         ASSERT_NE(f, nullptr);
     }
     LoadedModule module;
@@ -286,7 +287,7 @@ TEST_F(FactoryFace, AddRefAndReleaseAlwaysAnswerOne) {
         EXPECT_EQ(f->vtbl->addRef(f), 1u);
     }
     EXPECT_EQ(f->vtbl->countClasses(f), 2);
-    EXPECT_EQ(module.factory(), f);
+    EXPECT_EQ(module.getPluginFactory(), f);
 }
 
 }  // namespace

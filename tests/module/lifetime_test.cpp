@@ -8,13 +8,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "host_doubles.h"
 #include "loaded_module.h"
 
 namespace {
 
 class ModuleLifetime : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(module.open(LoadedModule::moduleFile(LoadedModule::defaultBundle()))) << module.error(); }
+    void SetUp() override { ASSERT_TRUE(module.load(hv_test::moduleFileUnderTest())) << module.error(); }
     LoadedModule module;
 };
 
@@ -50,7 +51,7 @@ TEST_F(ModuleLifetime, EntersAgainAfterTheLastExit) {
 // The factory is static data: it answers before any entry and after the
 // last exit, and it is the same object every time.
 TEST_F(ModuleLifetime, FactoryWorksWhetherEnteredOrNot) {
-    vst3::IPluginFactory3* before = module.factory();
+    vst3::IPluginFactory3* before = module.getPluginFactory();
     ASSERT_NE(before, nullptr);
     EXPECT_EQ(before->vtbl->countClasses(before), 2);
     vst3::PFactoryInfo info{};
@@ -58,9 +59,9 @@ TEST_F(ModuleLifetime, FactoryWorksWhetherEnteredOrNot) {
     EXPECT_STREQ(info.vendor, "Kelvaron");
 
     ASSERT_TRUE(module.enter());
-    EXPECT_EQ(module.factory(), before);
+    EXPECT_EQ(module.getPluginFactory(), before);
     EXPECT_FALSE(module.exit());
-    vst3::IPluginFactory3* after = module.factory();
+    vst3::IPluginFactory3* after = module.getPluginFactory();
     EXPECT_EQ(after, before);
     EXPECT_EQ(after->vtbl->countClasses(after), 2);
 }
@@ -74,13 +75,13 @@ TEST(ModuleLifetimeLink, EntersThroughASymbolicLink) {
     char dir[] = "/tmp/hv_module_link_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string link = std::string(dir) + "/hv_example_fx_lp1.so";
-    char* target = realpath(LoadedModule::moduleFile(LoadedModule::defaultBundle()).c_str(), nullptr);
+    char* target = realpath(hv_test::moduleFileUnderTest().c_str(), nullptr);
     ASSERT_NE(target, nullptr);
     ASSERT_EQ(symlink(target, link.c_str()), 0);
     free(target);
     {
         LoadedModule module;
-        ASSERT_TRUE(module.open(link)) << module.error();
+        ASSERT_TRUE(module.load(link)) << module.error();
         EXPECT_TRUE(module.enter());
         EXPECT_FALSE(module.exit());
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host_doubles.h"
 #include "loaded_module.h"
 
 using namespace vst3;
@@ -261,16 +262,16 @@ std::vector<std::string> compare(const Json& file, IPluginFactory3* factory, con
 class ModuleInfo : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        bundle = new std::string(LoadedModule::defaultBundle());
+        bundle = new std::string(hv_test::bundleUnderTest());
         module = new LoadedModule();
-        ASSERT_TRUE(module->open(LoadedModule::moduleFile(*bundle))) << module->error();
+        ASSERT_TRUE(module->load(LoadedModule::moduleFileOf(*bundle))) << module->error();
         ASSERT_TRUE(module->enter());
         std::ifstream f(*bundle + "/Contents/Resources/moduleinfo.json", std::ios::binary);
         ASSERT_TRUE(f) << "no moduleinfo.json in " << *bundle;
         text = new std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
     static void TearDownTestSuite() {
-        if (module && module->isOpen()) module->exit();
+        if (module && module->isLoaded()) module->exit();
         delete module;
         delete text;
         delete bundle;
@@ -294,7 +295,7 @@ std::string* ModuleInfo::bundle = nullptr;
 
 TEST_F(ModuleInfo, SaysWhatTheFactorySays) {
     Json file = parsed();
-    for (const auto& d : compare(file, module->factory(), moduleName())) ADD_FAILURE() << d;
+    for (const auto& d : compare(file, module->getPluginFactory(), moduleName())) ADD_FAILURE() << d;
     // The classes the host scans, as a host would look for them.
     const Json* classes = file.get("Classes");
     ASSERT_TRUE(classes);
@@ -348,7 +349,7 @@ TEST_F(ModuleInfo, EveryEditIsCaught) {
     for (const Edit& e : edits) {
         Json file = parsed();
         e.apply(file);
-        EXPECT_FALSE(compare(file, module->factory(), moduleName()).empty()) << e.name;
+        EXPECT_FALSE(compare(file, module->getPluginFactory(), moduleName()).empty()) << e.name;
     }
 }
 

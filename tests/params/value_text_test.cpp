@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "host_doubles.h"
 #include "loaded_module.h"
 #include "plugin/parameters.h"
 #include "vst3/value_text.h"
@@ -199,7 +200,7 @@ protected:
 #if defined(_WIN32)
         parse = TCharToD;
 #else
-        ASSERT_TRUE(module.open(LoadedModule::moduleFile(LoadedModule::defaultBundle()))) << module.error();
+        ASSERT_TRUE(module.load(hv_test::moduleFileUnderTest())) << module.error();
         parse = (void (*)(const TChar*, double*))module.symbol("TCharToD");
         ASSERT_NE(parse, nullptr);
 #endif

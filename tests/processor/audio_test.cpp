@@ -1,15 +1,13 @@
 // The audio path: silence while inactive, odd bus layouts, the floating-point
 // mode, in-place processing and block-size independence.
 #include <gtest/gtest.h>
-#if defined(__x86_64__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 
+#include "float_mode.h"
 #include "host_doubles.h"
 
 using namespace vst3;
@@ -246,33 +244,17 @@ TEST(ProcessorAudio, InactiveSilencesEveryOutputChannel) {
     }
 }
 
-// The host's floating-point control register, as a host sets it before
-// process and reads it afterwards.
+// The modes a host may have set before process, and the bits that must come
+// back as they were.
 #if defined(__x86_64__) || defined(_M_X64)
-// MXCSR: flush-to-zero, denormals-are-zero, the rounding field; bits 0-5 are
-// sticky exception flags that the block's arithmetic may raise.
-typedef uint32_t FloatMode;
-FloatMode readFloatMode() { return _mm_getcsr(); }
-void writeFloatMode(FloatMode mode) { _mm_setcsr(mode); }
-const FloatMode flushToZero = 0x8000, denormalsAreZero = 0x40, roundingField = 0x6000, roundDown = 0x2000;
 const FloatMode hostModes[] = {0, flushToZero, denormalsAreZero, flushToZero | denormalsAreZero, roundDown,
                                roundDown | flushToZero};
 const FloatMode controlledBits = flushToZero | denormalsAreZero | roundingField;
-const FloatMode stickyFlags = 0x3F;
+const FloatMode stickyFlags = 0x3F;  // MXCSR's exception flags
 #elif defined(__aarch64__)
-// FPCR: FZ (bit 24) is both flushes; the rounding field is bits 22-23. The
-// exception flags live in FPSR, so every FPCR bit must come back.
-typedef uint64_t FloatMode;
-FloatMode readFloatMode() {
-    uint64_t mode;
-    __asm__ __volatile__("mrs %0, fpcr" : "=r"(mode));
-    return mode;
-}
-void writeFloatMode(FloatMode mode) { __asm__ __volatile__("msr fpcr, %0" : : "r"(mode)); }
-const FloatMode flushToZero = (FloatMode)1 << 24, roundingField = (FloatMode)3 << 22, roundDown = (FloatMode)2 << 22;
 const FloatMode hostModes[] = {0, flushToZero, roundDown, roundDown | flushToZero};
 const FloatMode controlledBits = flushToZero | roundingField;
-const FloatMode stickyFlags = 0;
+const FloatMode stickyFlags = 0;  // every FPCR bit must come back
 #endif
 
 // The host's mode bits come back as they were, and inside process subnormal

@@ -11,8 +11,6 @@ using namespace hv_test;
 
 namespace {
 
-const int8* iidOf(const Uid& uid) { return (const int8*)uid.bytes; }
-
 // Creates a processor through the factory with the IComponent face and no
 // other reference: count 1.
 IComponent* createComponent() {
@@ -46,6 +44,20 @@ const QueryCase queryCases[] = {
     {"IBStream", IBStream_iid, -1},
 };
 
+// Bus addresses a host may send: the two buses there are, with their names,
+// and addresses of none (another index or direction, another media type).
+struct BusAddress {
+    MediaType type;
+    BusDirection dir;
+    int32 index;
+    const char* name;  // null: no such bus
+};
+
+const BusAddress busAddresses[] = {
+    {kAudio, kInput, 0, "Input"},  {kAudio, kOutput, 0, "Output"}, {kAudio, kInput, 1, nullptr},
+    {kAudio, kOutput, 1, nullptr}, {kAudio, kInput, -1, nullptr},  {kAudio, kOutput, -1, nullptr},
+    {kEvent, kInput, 0, nullptr},  {kAudio, 2, 0, nullptr}};
+
 }  // namespace
 
 // Every face answers every query alike, and all share one count.
@@ -57,15 +69,11 @@ TEST(ProcessorFaces, EveryFaceGivesTheSameAnswersAndSharesOneCount) {
         for (const QueryCase& q : queryCases) {
             SCOPED_TRACE(std::string(q.name) + " through face " + std::to_string(through));
             FUnknown* f = (FUnknown*)faces[through];
-            void* out = (void*)0x1;
-            tresult r = f->vtbl->queryInterface(f, iidOf(q.iid), &out);
-            if (q.face < 0) {
-                EXPECT_EQ(r, kNoInterface);
-                EXPECT_EQ(out, nullptr);
+            void* expected = q.face < 0 ? nullptr : faces[q.face];
+            expectQueryAnswer(f, q.iid, expected);
+            if (!expected) {
                 EXPECT_EQ(countOf(c), 1u);
             } else {
-                EXPECT_EQ(r, kResultOk);
-                EXPECT_EQ(out, faces[q.face]);
                 EXPECT_EQ(countOf(c), 2u);
                 // Given back through a different face than it was taken.
                 FUnknown* other = (FUnknown*)faces[(through + 1) % 3];
@@ -156,14 +164,7 @@ TEST(ProcessorQueries, BusCount) {
 TEST(ProcessorQueries, BusInfo) {
     Processor p;
     ASSERT_NE(p.component, nullptr);
-    struct {
-        MediaType type;
-        BusDirection dir;
-        int32 index;
-        const char* name;  // null: refused
-    } cases[] = {{kAudio, kInput, 0, "Input"},  {kAudio, kOutput, 0, "Output"}, {kAudio, kOutput, 1, nullptr},
-                 {kAudio, kInput, -1, nullptr}, {kEvent, kInput, 0, nullptr},   {kAudio, 2, 0, nullptr}};
-    for (auto& c : cases) {
+    for (auto& c : busAddresses) {
         SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.dir) + "/" + std::to_string(c.index));
         BusInfo info;
         std::memset(&info, 0xAB, sizeof info);
@@ -188,16 +189,9 @@ TEST(ProcessorQueries, BusInfo) {
 TEST(ProcessorQueries, ActivateBus) {
     Processor p;
     ASSERT_NE(p.component, nullptr);
-    struct {
-        MediaType type;
-        BusDirection dir;
-        int32 index;
-        tresult result;
-    } cases[] = {{kAudio, kInput, 0, kResultOk},         {kAudio, kOutput, 0, kResultOk},
-                 {kAudio, kInput, 1, kInvalidArgument},  {kAudio, kOutput, -1, kInvalidArgument},
-                 {kEvent, kInput, 0, kInvalidArgument},  {kAudio, 2, 0, kInvalidArgument}};
-    for (auto& c : cases)
-        EXPECT_EQ(p.component->vtbl->activateBus(p.component, c.type, c.dir, c.index, 1), c.result)
+    for (auto& c : busAddresses)
+        EXPECT_EQ(p.component->vtbl->activateBus(p.component, c.type, c.dir, c.index, 1),
+                  c.name ? kResultOk : kInvalidArgument)
             << c.type << "/" << c.dir << "/" << c.index;
 }
 

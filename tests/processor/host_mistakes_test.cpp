@@ -10,9 +10,9 @@
 #include <functional>
 #include <limits>
 
+#include "float_mode.h"
 #include "host_doubles.h"
 #include "plugin/engine.h"
-#include "vst3/platform.h"
 
 using namespace vst3;
 using namespace hv_test;
@@ -24,7 +24,7 @@ constexpr int blockLength = 512;
 const ParamID cutoffId = 0x6a566fcd;
 const double inf = std::numeric_limits<double>::infinity();
 
-// The signal path the module embeds, run as process runs it (in its float mode),
+// The signal path the module embeds, run as process runs it (flushing on),
 // in the same blocks.
 struct ReferenceFilter {
     effectEngine engine;
@@ -36,13 +36,14 @@ struct ReferenceFilter {
     }
     std::vector<float> run(const std::vector<float>& in) {
         std::vector<float> out(in.size());
-        const uint32_t hostBits = platformFloatModeEnter();
+        const FloatMode saved = readFloatMode();
+        writeFloatMode(saved | flushSubnormals);
         for (size_t at = 0; at < in.size(); at += blockLength) {
             const float* x = in.data() + at;
             float* y = out.data() + at;
             engineProcess(&engine, &x, &y, (int)std::min<size_t>(blockLength, in.size() - at));
         }
-        platformFloatModeRestore(hostBits);
+        writeFloatMode(saved);
         return out;
     }
 };

@@ -25,7 +25,7 @@ inline void note() {
 
 }  // namespace
 
-namespace alloc_counter {
+namespace hv_test::alloc_counter {
 
 void arm() {
     counted = 0;
@@ -37,7 +37,7 @@ long disarm() {
     return counted;
 }
 
-}  // namespace alloc_counter
+}  // namespace hv_test::alloc_counter
 
 extern "C" {
 

@@ -4,9 +4,9 @@
 // library's own; the loaded module binds to them like any other caller.
 #pragma once
 
-namespace alloc_counter {
+namespace hv_test::alloc_counter {
 
 void arm();      // starts counting on the calling thread, from 0
 long disarm();   // stops counting on the calling thread; returns the count
 
-}  // namespace alloc_counter
+}  // namespace hv_test::alloc_counter

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -12,87 +13,21 @@ using namespace vst3;
 
 namespace hv_test {
 
-// ------------------------------------------------------------------ IBStream
-
 namespace {
 
-MemoryStream* asStream(IBStream* that) { return static_cast<MemoryStream*>(that); }
-
-tresult VST3_API streamQuery(IBStream* that, const TUID iid, void** obj) {
-    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IBStream_iid)) {
+// A double answers a query for FUnknown and for its own interface with
+// itself, and any other with kNoInterface.
+template <typename Face>
+tresult answerQuery(Face* that, const TUID iid, void** obj, const Uid& own) {
+    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, own)) {
         *obj = that;
-        asStream(that)->refChanges++;
         return kResultOk;
     }
     *obj = nullptr;
     return kNoInterface;
 }
-uint32 VST3_API streamAddRef(IBStream* that) { return (uint32)++asStream(that)->refChanges; }
-uint32 VST3_API streamRelease(IBStream* that) { return (uint32)--asStream(that)->refChanges; }
-
-tresult VST3_API streamRead(IBStream* that, void* buffer, int32 numBytes, int32* numBytesRead) {
-    MemoryStream* s = asStream(that);
-    s->reads++;
-    int64_t available = (int64_t)s->bytes.size() - s->position;
-    if (available < 0) available = 0;
-    int64_t n = numBytes < 0 ? 0 : numBytes;
-    if (n > available) n = available;
-    if (s->readLimit >= 0 && n > s->readLimit) n = s->readLimit;
-    if (n > 0) std::memcpy(buffer, s->bytes.data() + s->position, (size_t)n);
-    s->position += n;
-    if (numBytesRead) *numBytesRead = (int32)n;
-    return s->readResult;
-}
-
-tresult VST3_API streamWrite(IBStream* that, void* buffer, int32 numBytes, int32* numBytesWritten) {
-    MemoryStream* s = asStream(that);
-    s->writes++;
-    int64_t n = numBytes < 0 ? 0 : numBytes;
-    if (s->writeLimit >= 0 && n > s->writeLimit) n = s->writeLimit;
-    if ((int64_t)s->bytes.size() < s->position + n) s->bytes.resize((size_t)(s->position + n));
-    if (n > 0) std::memcpy(s->bytes.data() + s->position, buffer, (size_t)n);
-    s->position += n;
-    if (numBytesWritten) *numBytesWritten = (int32)n;
-    return s->writeResult;
-}
-
-tresult VST3_API streamSeek(IBStream* that, int64 pos, int32 mode, int64* result) {
-    MemoryStream* s = asStream(that);
-    s->seeks++;
-    int64_t target;
-    if (mode == kIBSeekSet) {
-        if (s->failSeekSet) return kResultFalse;
-        target = pos;
-    } else if (mode == kIBSeekCur) {
-        target = s->position + pos;
-    } else if (mode == kIBSeekEnd) {
-        if (s->failSeekEnd) return kResultFalse;
-        target = (int64_t)s->bytes.size() + s->sizeLie + pos;
-    } else {
-        return kInvalidArgument;
-    }
-    if (target < 0) return kResultFalse;
-    s->position = target;
-    if (result) *result = target;
-    return kResultOk;
-}
-
-tresult VST3_API streamTell(IBStream* that, int64* pos) {
-    MemoryStream* s = asStream(that);
-    s->tells++;
-    if (s->failTell) return kResultFalse;
-    *pos = s->position;
-    return kResultOk;
-}
-
-const IBStreamVtbl streamVtbl = {streamQuery, streamAddRef, streamRelease, streamRead,
-                                 streamWrite, streamSeek,   streamTell};
 
 }  // namespace
-
-MemoryStream::MemoryStream() { vtbl = &streamVtbl; }
-MemoryStream::MemoryStream(std::vector<uint8_t> content) : bytes(std::move(content)) { vtbl = &streamVtbl; }
-MemoryStream MemoryStream::withFloat(float value) { return MemoryStream(floatBytes(value)); }
 
 // ------------------------------------------------------ parameter changes
 
@@ -101,12 +36,7 @@ namespace {
 ParamQueue* asQueue(IParamValueQueue* that) { return static_cast<ParamQueue*>(that); }
 
 tresult VST3_API queueQuery(IParamValueQueue* that, const TUID iid, void** obj) {
-    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IParamValueQueue_iid)) {
-        *obj = that;
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
+    return answerQuery(that, iid, obj, IParamValueQueue_iid);
 }
 uint32 VST3_API queueRef(IParamValueQueue*) { return 1; }
 ParamID VST3_API queueId(IParamValueQueue* that) { return asQueue(that)->id; }
@@ -128,12 +58,7 @@ const IParamValueQueueVtbl queueVtbl = {queueQuery,      queueRef,      queueRef
 ParamChanges* asChanges(IParameterChanges* that) { return static_cast<ParamChanges*>(that); }
 
 tresult VST3_API changesQuery(IParameterChanges* that, const TUID iid, void** obj) {
-    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IParameterChanges_iid)) {
-        *obj = that;
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
+    return answerQuery(that, iid, obj, IParameterChanges_iid);
 }
 uint32 VST3_API changesRef(IParameterChanges*) { return 1; }
 
@@ -201,15 +126,13 @@ const IComponentHandlerVtbl handlerVtbl = {handlerQuery, handlerAddRef, handlerR
 
 HostContext* asContext(IHostApplication* that) { return static_cast<HostContext*>(that); }
 
+// A query that finds the context takes a reference.
 tresult VST3_API contextQuery(IHostApplication* that, const TUID iid, void** obj) {
-    asContext(that)->queries++;
-    if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IHostApplication_iid)) {
-        *obj = that;
-        asContext(that)->addRefs++;
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
+    HostContext* c = asContext(that);
+    c->queries++;
+    const tresult r = answerQuery(that, iid, obj, IHostApplication_iid);
+    if (r == kResultOk) c->addRefs++;
+    return r;
 }
 uint32 VST3_API contextAddRef(IHostApplication* that) { return (uint32)++asContext(that)->addRefs; }
 uint32 VST3_API contextRelease(IHostApplication* that) { return (uint32)++asContext(that)->releases; }
@@ -261,6 +184,13 @@ void MonoBlock::fillOut(float value) {
 
 // ---------------------------------------------------------- the bundle
 
+std::string bundleUnderTest() {
+    const char* env = std::getenv("HV_BUNDLE");
+    return env && *env ? env : HV_DEFAULT_BUNDLE;
+}
+
+std::string moduleFileUnderTest() { return LoadedModule::moduleFileOf(bundleUnderTest()); }
+
 namespace {
 
 struct EnteredModule {
@@ -268,8 +198,8 @@ struct EnteredModule {
     bool entered = false;
     std::string error;
     EnteredModule() {
-        std::string path = LoadedModule::moduleFile(LoadedModule::defaultBundle());
-        if (!module.open(path)) {
+        std::string path = moduleFileUnderTest();
+        if (!module.load(path)) {
             error = module.error();
             return;
         }
@@ -283,19 +213,25 @@ struct EnteredModule {
 
 }  // namespace
 
+void expectQueryAnswer(FUnknown* face, const Uid& iid, void* expected) {
+    void* out = (void*)0x1;
+    const tresult r = face->vtbl->queryInterface(face, iidOf(iid), &out);
+    EXPECT_EQ(r, expected ? kResultOk : kNoInterface);
+    EXPECT_EQ(out, expected);
+}
+
 IPluginFactory3* loadedFactory() {
     static EnteredModule loaded;
     if (!loaded.entered) {
         ADD_FAILURE() << loaded.error;
         return nullptr;
     }
-    IPluginFactory3* factory = loaded.module.factory();
+    IPluginFactory3* factory = loaded.module.getPluginFactory();
     if (!factory) ADD_FAILURE() << "GetPluginFactory returned null";
     return factory;
 }
 
-Processor::Processor() {
-    IPluginFactory3* factory = loadedFactory();
+Processor::Processor(IPluginFactory3* factory) {
     if (!factory) return;
     void* obj = nullptr;
     EXPECT_EQ(factory->vtbl->createInstance(factory, fid(pluginCid), fid(IComponent_iid), &obj), kResultOk);
@@ -310,11 +246,11 @@ Processor::~Processor() {
     if (component) component->vtbl->release(component);
 }
 
-void Processor::prepare(double sampleRate) {
+void Processor::prepare(double sampleRate, int32 maxBlock) {
     ASSERT_EQ(initialize(), kResultOk);
     ASSERT_EQ(component->vtbl->activateBus(component, kAudio, kInput, 0, 1), kResultOk);
     ASSERT_EQ(component->vtbl->activateBus(component, kAudio, kOutput, 0, 1), kResultOk);
-    ProcessSetup setup{kRealtime, kSample32, 4096, sampleRate};
+    ProcessSetup setup{kRealtime, kSample32, maxBlock, sampleRate};
     ASSERT_EQ(audio->vtbl->setupProcessing(audio, &setup), kResultOk);
     ASSERT_EQ(component->vtbl->setActive(component, 1), kResultOk);
 }
@@ -340,8 +276,7 @@ float Processor::stateHz() {
     return v;
 }
 
-Controller::Controller() {
-    IPluginFactory3* factory = loadedFactory();
+Controller::Controller(IPluginFactory3* factory) {
     if (!factory) return;
     void* obj = nullptr;
     EXPECT_EQ(factory->vtbl->createInstance(factory, fid(controllerCid), fid(IEditController_iid), &obj), kResultOk);

@@ -1,7 +1,8 @@
-// Host-side doubles for driving the plug-in's objects: a memory IBStream that
-// can misbehave, parameter changes with value queues, a component handler and
-// a host context that count what the plug-in does to them, a mono block, and
-// the loaded bundle with small helpers that create and prepare objects.
+// Host-side doubles for driving the plug-in's objects: parameter changes with
+// value queues, a component handler and a host context that count what the
+// plug-in does to them, a mono block, and the loaded bundle with small
+// helpers that create and prepare objects. The memory IBStream, which can
+// misbehave, is the one vst3host uses too (tools/hostkit/memory_stream.h).
 //
 // None of the doubles allocates while the plug-in calls it, so they can be
 // used inside process by the real-time tests.
@@ -14,35 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "memory_stream.h"
 #include "vst3/vst3_abi.h"
 
 namespace hv_test {
-
-// ------------------------------------------------------------------ IBStream
-
-struct MemoryStream : vst3::IBStream {
-    MemoryStream();
-    explicit MemoryStream(std::vector<uint8_t> content);
-    static MemoryStream withFloat(float value);
-
-    std::vector<uint8_t> bytes;
-    int64_t position = 0;
-
-    // Misbehaviour.
-    bool failSeekEnd = false;     // seek(kIBSeekEnd) reports kResultFalse
-    bool failSeekSet = false;     // seek(kIBSeekSet) reports kResultFalse
-    bool failTell = false;        // tell reports kResultFalse
-    int32_t readLimit = -1;       // a read delivers at most this many bytes (-1: no limit)
-    int32_t writeLimit = -1;      // a write takes at most this many bytes (-1: no limit)
-    int64_t sizeLie = 0;          // added to the end position that seek(kIBSeekEnd) reaches
-    vst3::tresult readResult = vst3::kResultOk;   // what read reports, whatever it delivered
-    vst3::tresult writeResult = vst3::kResultOk;  // what write reports, whatever it took
-
-    // What the plug-in did.
-    int reads = 0, writes = 0, seeks = 0, tells = 0, refChanges = 0;
-
-    vst3::IBStream* stream() { return this; }
-};
 
 // ------------------------------------------------------ parameter changes
 
@@ -106,15 +82,27 @@ struct MonoBlock {
 constexpr vst3::Uid pluginCid = vst3::makeUid(0xDE20F953, 0x414D4BAF, 0x91DA7DD1, 0xEBD7133A);
 constexpr vst3::Uid controllerCid = vst3::makeUid(0x96B8F8F3, 0x330448E8, 0x8613FF6C, 0xEE637C5B);
 inline const char* fid(const vst3::Uid& uid) { return (const char*)uid.bytes; }
+inline const vst3::int8* iidOf(const vst3::Uid& uid) { return (const vst3::int8*)uid.bytes; }
+
+// Asks `face` for `iid` and checks the answer: kResultOk with `expected` (a
+// reference the caller now holds) or, when `expected` is null, kNoInterface
+// with the out pointer cleared.
+void expectQueryAnswer(vst3::FUnknown* face, const vst3::Uid& iid, void* expected);
+
+// The bundle under test: $HV_BUNDLE, else the one this build produced; and
+// its module file for this platform.
+std::string bundleUnderTest();
+std::string moduleFileUnderTest();
 
 // The bundle under test, loaded and entered once per test binary. Fails the
 // current test (and returns null) when it cannot be loaded.
 vst3::IPluginFactory3* loadedFactory();
 
-// A processor created through the factory with its IComponent and
+// A processor created through the factory (the loaded bundle's, or another
+// one such as a fuzz target's linked-in module) with its IComponent and
 // IAudioProcessor faces; both references are given back on destruction.
 struct Processor {
-    Processor();
+    explicit Processor(vst3::IPluginFactory3* factory = loadedFactory());
     ~Processor();
     Processor(const Processor&) = delete;
     Processor& operator=(const Processor&) = delete;
@@ -124,8 +112,9 @@ struct Processor {
     HostContext context;
 
     vst3::tresult initialize() { return component->vtbl->initialize(component, context.unknown()); }
-    // initialize, both buses on, setupProcessing(rate), setActive(true).
-    void prepare(double sampleRate = 48000.0);
+    vst3::tresult terminate() { return component->vtbl->terminate(component); }
+    // initialize, both buses on, setupProcessing(rate, maxBlock), setActive(true).
+    void prepare(double sampleRate = 48000.0, vst3::int32 maxBlock = 4096);
     vst3::tresult process(vst3::ProcessData* data) { return audio->vtbl->process(audio, data); }
     vst3::tresult setState(float hz);
     vst3::tresult setStateBytes(std::vector<uint8_t> bytes);
@@ -135,7 +124,7 @@ struct Processor {
 
 // A controller created through the factory with its IEditController face.
 struct Controller {
-    Controller();
+    explicit Controller(vst3::IPluginFactory3* factory = loadedFactory());
     ~Controller();
     Controller(const Controller&) = delete;
     Controller& operator=(const Controller&) = delete;
@@ -143,6 +132,7 @@ struct Controller {
     vst3::IEditController* edit = nullptr;
     HostContext context;
     vst3::tresult initialize() { return edit->vtbl->initialize(edit, context.unknown()); }
+    vst3::tresult terminate() { return edit->vtbl->terminate(edit); }
 };
 
 std::vector<uint8_t> floatBytes(float value);

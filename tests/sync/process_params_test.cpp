@@ -5,32 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
-#include "host_doubles.h"
-#include "plugin/description.h"
-#include "vst3/factory.h"
-#include "vst3/processor.h"
+#include "linked_processor.h"
 
 using namespace vst3;
 using namespace hv_test;
 
 namespace {
 
-class ProcessParams : public ::testing::Test {
+class ProcessParams : public LinkedProcessorTest {
 protected:
-    void SetUp() override {
-        void* obj = nullptr;
-        ASSERT_EQ(factoryCreateInstance(nullptr, (FIDString)dataPluginCID.bytes, (FIDString)IComponent_iid.bytes, &obj),
-                  kResultOk);
-        component = (IComponent*)obj;
-        plugin = pluginFromIComponent(component);
-        ASSERT_EQ(component->vtbl->initialize(component, context.unknown()), kResultOk);
-    }
-    void TearDown() override {
-        if (component) component->vtbl->release(component);
-    }
-
     float values() const { return plugin->parameterInValues[parameterIndexCutoff]; }
     float shared() const { return plugin->parameterInShared[parameterIndexCutoff]; }
     float engine() const { return plugin->engine.lpCoeffs.cutoff; }
@@ -52,10 +36,6 @@ protected:
         plugin->stateLoaded = 1;
         plugin->parameterInShared[parameterIndexCutoff] = hz;
     }
-
-    HostContext context;
-    IComponent* component = nullptr;
-    pluginObject* plugin = nullptr;
 };
 
 }  // namespace
@@ -182,62 +162,4 @@ TEST_F(ProcessParams, StateOperationsMarkTheReconcile) {
     EXPECT_EQ(plugin->stateLoaded, 0);
     EXPECT_EQ(plugin->stateStream, out.stream());
     EXPECT_EQ(plugin->syncLock, 0);
-}
-
-TEST_F(ProcessParams, SampleRateIsStoredInSinglePrecision) {
-    IAudioProcessor* audio = (IAudioProcessor*)&plugin->vtblIAudioProcessor;
-    ProcessSetup setup{kRealtime, kSample32, 512, 44100.0};
-    audio->vtbl->setupProcessing(audio, &setup);
-    EXPECT_EQ(plugin->sampleRate, 44100.0f);
-    setup.sampleRate = 48000.123;
-    audio->vtbl->setupProcessing(audio, &setup);
-    EXPECT_EQ(plugin->sampleRate, 48000.121f);
-}
-
-TEST_F(ProcessParams, ActivationFollowsBothBusFlags) {
-    IAudioProcessor* audio = (IAudioProcessor*)&plugin->vtblIAudioProcessor;
-    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
-    audio->vtbl->setupProcessing(audio, &setup);
-    component->vtbl->activateBus(component, kAudio, kInput, 0, 1);
-    component->vtbl->setActive(component, 1);
-    EXPECT_EQ(plugin->active, 0);
-    component->vtbl->activateBus(component, kAudio, kOutput, 0, 2);  // any non-zero TBool
-    EXPECT_EQ(plugin->outputBusActive, 2);
-    component->vtbl->setActive(component, 1);
-    EXPECT_EQ(plugin->active, 1);
-    component->vtbl->setActive(component, 0);
-    EXPECT_EQ(plugin->active, 1);
-}
-
-// An inactive block does not touch the engine at all.
-TEST_F(ProcessParams, InactiveBlockLeavesTheEngineBytes) {
-    IAudioProcessor* audio = (IAudioProcessor*)&plugin->vtblIAudioProcessor;
-    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
-    audio->vtbl->setupProcessing(audio, &setup);
-    component->vtbl->setActive(component, 1);
-    ASSERT_EQ(plugin->active, 0);
-    effectEngine before;
-    std::memcpy(&before, &plugin->engine, sizeof before);
-    MonoBlock block(64);
-    block.in[3] = 1.0f;
-    audio->vtbl->process(audio, block.prepare());
-    EXPECT_EQ(std::memcmp(&before, &plugin->engine, sizeof before), 0);
-}
-
-// A new object is cleared: a host calling process first finds no pointers,
-// processing switched off and a free lock.
-TEST(ProcessorCreation, NewObjectIsCleared) {
-    void* obj = nullptr;
-    ASSERT_EQ(factoryCreateInstance(nullptr, (FIDString)dataPluginCID.bytes, (FIDString)IAudioProcessor_iid.bytes, &obj),
-              kResultOk);
-    pluginObject* plugin = pluginFromIAudioProcessor((IAudioProcessor*)obj);
-    EXPECT_EQ(plugin->refCount, 1u);
-    EXPECT_EQ(plugin->hostContext, nullptr);
-    EXPECT_EQ(plugin->active, 0);
-    EXPECT_EQ(plugin->syncLock, 0);
-    EXPECT_EQ(plugin->inputBuffers[0], nullptr);
-    EXPECT_EQ(plugin->scratchMemory, nullptr);
-    EXPECT_EQ(plugin->stateStream, nullptr);
-    IAudioProcessor* audio = (IAudioProcessor*)obj;
-    EXPECT_EQ(audio->vtbl->release(audio), 0u);
 }

@@ -128,7 +128,7 @@ TEST_P(RenderMatchesModule, BitForBit) {
     const RenderCase& c = GetParam();
     std::vector<float> in = testSignal(20011);
     writeWav("in.wav", in, 48000);
-    std::vector<std::string> args = {"render", LoadedModule::defaultBundle(), path("in.wav"), path("out.wav"),
+    std::vector<std::string> args = {"render", hv_test::bundleUnderTest(), path("in.wav"), path("out.wav"),
                                      "--block", std::to_string(c.block), "--rate", std::to_string((int)c.rate)};
     if (c.cutoffHz > 0) args.insert(args.end(), {"--set", "Cutoff=" + std::to_string(c.cutoffHz)});
     ASSERT_EQ(host(args), 0) << output;
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, RenderMatchesModule,
 // A changed Cutoff gives a different render; the same one the same render.
 TEST_F(HostTest, CutoffChangesTheRender) {
     writeWav("in.wav", testSignal(4800), 48000);
-    std::string bundle = LoadedModule::defaultBundle();
+    std::string bundle = hv_test::bundleUnderTest();
     ASSERT_EQ(host({"render", bundle, path("in.wav"), path("a.wav"), "--set", "Cutoff=300"}), 0) << output;
     ASSERT_EQ(host({"render", bundle, path("in.wav"), path("b.wav"), "--set", "cutoff=3000"}), 0) << output;
     ASSERT_EQ(host({"render", bundle, path("in.wav"), path("c.wav"), "--set", "Cutoff=300"}), 0) << output;
@@ -168,7 +168,7 @@ TEST_F(HostTest, CutoffChangesTheRender) {
 // and into the same state.
 TEST_F(HostTest, StateRoundTrip) {
     writeWav("in.wav", testSignal(9000), 48000);
-    std::string bundle = LoadedModule::defaultBundle();
+    std::string bundle = hv_test::bundleUnderTest();
     ASSERT_EQ(host({"render", bundle, path("in.wav"), path("set.wav"), "--set", "Cutoff=500", "--state-out",
                     path("state1.bin")}),
               0)
@@ -185,7 +185,7 @@ TEST_F(HostTest, StateRoundTrip) {
 TEST_F(HostTest, RefusedStateIsAnError) {
     writeWav("in.wav", testSignal(100), 48000);
     std::ofstream(path("bad.bin"), std::ios::binary) << "abc";  // 3 bytes: the plug-in refuses it
-    EXPECT_NE(host({"render", LoadedModule::defaultBundle(), path("in.wav"), path("out.wav"), "--state-in",
+    EXPECT_NE(host({"render", hv_test::bundleUnderTest(), path("in.wav"), path("out.wav"), "--state-in",
                     path("bad.bin")}),
               0);
     EXPECT_NE(output.find("state"), std::string::npos) << output;
@@ -244,7 +244,7 @@ TEST_F(HostTest, InfoDescribesAnyPlugin) {
     for (const char* expected : {"factory: IPluginFactory\n", "hv probe", "controller: the component itself",
                                  "\"Level\" (short \"Lvl\") [%]", "text \"0.0\"", "\"Probe in\", 1 channel"})
         EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
-    ASSERT_EQ(host({"info", LoadedModule::defaultBundle()}), 0) << output;
+    ASSERT_EQ(host({"info", hv_test::bundleUnderTest()}), 0) << output;
     for (const char* expected : {"factory: IPluginFactory3", "vendor: Kelvaron", "DE20F953414D4BAF91DA7DD1EBD7133A",
                                  "controller: class 96B8F8F3330448E88613FF6CEE637C5B", "\"Cutoff\"",
                                  "= 1000 Hz", "sdk version: VST VST 3.7.12 | Fenlo"})
@@ -270,7 +270,7 @@ TEST_F(HostTest, ProbeStateRoundTrip) {
 // ---------------------------------------------------------- the response
 
 TEST_F(HostTest, ResponseFindsTheCutoff) {
-    std::string bundle = LoadedModule::defaultBundle();
+    std::string bundle = hv_test::bundleUnderTest();
     ASSERT_EQ(host({"response", bundle, "--svg", path("r.svg"), "--csv", path("r.csv"), "--set", "Cutoff=2000"}), 0)
         << output;
     double f3 = 0;
@@ -300,7 +300,7 @@ TEST_F(HostTest, ResponseFindsTheCutoff) {
 
 TEST_F(HostTest, MistakesAreReported) {
     writeWav("in.wav", testSignal(100), 48000);
-    std::string bundle = LoadedModule::defaultBundle();
+    std::string bundle = hv_test::bundleUnderTest();
     struct Case {
         std::vector<std::string> args;
         const char* message;
@@ -348,7 +348,7 @@ void writeText(const std::string& path, const std::string& text) { std::ofstream
 // expected, a non-zero exit, and leaves no file behind: the outputs are
 // checked before anything is loaded or rendered.
 TEST_F(HostTest, BadInputsAreExplainedAndWriteNothing) {
-    std::string bundle = LoadedModule::defaultBundle();
+    std::string bundle = hv_test::bundleUnderTest();
     std::string in = path("in.wav"), out = path("work/out.wav"), state = path("work/state.bin");
     writeWav("in.wav", testSignal(4800), 48000);
     ASSERT_EQ(mkdir(path("work").c_str(), 0755), 0);
@@ -426,7 +426,7 @@ TEST_F(HostTest, EveryCommandHasHelp) {
         {{"help", "render"}, "vst3host render BUNDLE IN.wav OUT.wav"},
         {{"info", "--help"}, "vst3host info BUNDLE"},
         {{"render", "--help"}, "--preset FILE"},
-        {{"render", LoadedModule::defaultBundle(), "-h"}, "--state-out FILE"},
+        {{"render", hv_test::bundleUnderTest(), "-h"}, "--state-out FILE"},
         {{"response", "--help"}, "vst3host response BUNDLE"},
         {{"preset", "--help"}, "vst3host preset info FILE.vstpreset"},
         {{"preset", "save", "--help"}, "vst3host preset save BUNDLE OUT.vstpreset"},
@@ -442,7 +442,7 @@ TEST_F(HostTest, EveryCommandHasHelp) {
 }
 
 TEST_F(HostTest, InfoNamesTheFlags) {
-    ASSERT_EQ(host({"info", LoadedModule::defaultBundle()}), 0) << output;
+    ASSERT_EQ(host({"info", hv_test::bundleUnderTest()}), 0) << output;
     for (const char* expected : {"  flags:  Unicode\n", "      flags:       Distributable\n", "      flags:       none\n",
                                  "flags automatable\n"})
         EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
@@ -463,7 +463,7 @@ std::vector<uint8_t> floatBytes(float value) {
 // the plug-in saved, and rendering from it gives the same bits as rendering
 // from those bytes with --state-in, settled from the first sample.
 TEST_F(HostTest, PresetRoundTrip) {
-    std::string bundle = LoadedModule::defaultBundle();
+    std::string bundle = hv_test::bundleUnderTest();
     std::vector<float> in = testSignal(12000);
     writeWav("in.wav", in, 48000);
     ASSERT_EQ(host({"preset", "save", bundle, path("p.vstpreset"), "--set", "Cutoff=500"}), 0) << output;
@@ -544,7 +544,7 @@ std::vector<uint8_t> handWrittenPreset() {
 }
 
 TEST_F(HostTest, HandWrittenPresetLoads) {
-    std::string bundle = LoadedModule::defaultBundle();
+    std::string bundle = hv_test::bundleUnderTest();
     std::vector<float> in = testSignal(6000);
     writeWav("in.wav", in, 48000);
     std::vector<uint8_t> bytes = handWrittenPreset();
@@ -562,7 +562,7 @@ TEST_F(HostTest, HandWrittenPresetLoads) {
 
 // Presets that cannot be what they claim are refused, and nothing renders.
 TEST_F(HostTest, BrokenPresetsAreRefused) {
-    std::string bundle = LoadedModule::defaultBundle();
+    std::string bundle = hv_test::bundleUnderTest();
     writeWav("in.wav", testSignal(100), 48000);
     const std::vector<uint8_t> good = handWrittenPreset();
     auto with = [&](size_t at, std::vector<uint8_t> replacement) {
@@ -625,7 +625,7 @@ TEST_F(HostTest, ProbePresetRoundTrip) {
 // The factory presets are what the plug-in itself saves for their Cutoff,
 // and each renders as that Cutoff set by hand.
 TEST_F(HostTest, FactoryPresetsAreThePluginsOwn) {
-    std::string bundle = LoadedModule::defaultBundle();
+    std::string bundle = hv_test::bundleUnderTest();
     writeWav("in.wav", testSignal(4800), 48000);
     std::set<std::string> names = filesBelow(HV_FACTORY_PRESETS_DIR);
     std::set<float> cutoffs;

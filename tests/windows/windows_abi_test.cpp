@@ -299,11 +299,11 @@ INSTANTIATE_TEST_SUITE_P(Calls, WindowsResultCode, testing::ValuesIn(codeCases),
 
 // A module of our own, not the shared one, so that unloading it really
 // detaches the DLL from the process.
-std::string modulePath() { return LoadedModule::moduleFile(LoadedModule::defaultBundle()); }
+std::string modulePath() { return hv_test::moduleFileUnderTest(); }
 
 TEST(WindowsModule, ExportsDllMainAndGetPluginFactoryOnly) {
     LoadedModule m;
-    ASSERT_TRUE(m.open(modulePath())) << m.error();
+    ASSERT_TRUE(m.load(modulePath())) << m.error();
     EXPECT_NE(m.symbol("DllMain"), nullptr);
     EXPECT_NE(m.symbol("GetPluginFactory"), nullptr);
     for (const char* name : {"ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit", "TCharToD", "InitDll",
@@ -315,7 +315,7 @@ TEST(WindowsModule, ExportsDllMainAndGetPluginFactoryOnly) {
 // and the detach that matches it keeps the module working.
 TEST(WindowsModule, DllMainCountsAndAlwaysAgrees) {
     LoadedModule m;
-    ASSERT_TRUE(m.open(modulePath())) << m.error();
+    ASSERT_TRUE(m.load(modulePath())) << m.error();
     auto dllMain = (BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID))m.symbol("DllMain");
     ASSERT_NE(dllMain, nullptr);
     HINSTANCE self = GetModuleHandleA("hv_example_fx_lp1.vst3");
@@ -324,7 +324,7 @@ TEST(WindowsModule, DllMainCountsAndAlwaysAgrees) {
     EXPECT_EQ(dllMain(self, DLL_THREAD_DETACH, nullptr), TRUE);
     EXPECT_EQ(dllMain(self, DLL_PROCESS_ATTACH, nullptr), TRUE);
     EXPECT_EQ(dllMain(self, DLL_PROCESS_DETACH, nullptr), TRUE);
-    IPluginFactory3* f = m.factory();
+    IPluginFactory3* f = m.getPluginFactory();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->vtbl->countClasses(f), 2);
 }
@@ -338,8 +338,8 @@ TEST(WindowsModule, LoadsAgainAfterUnloading) {
     for (int round = 0; round < 3; round++) {
         SCOPED_TRACE(round);
         LoadedModule m;
-        ASSERT_TRUE(m.open(modulePath())) << m.error();
-        IPluginFactory3* f = m.factory();
+        ASSERT_TRUE(m.load(modulePath())) << m.error();
+        IPluginFactory3* f = m.getPluginFactory();
         ASSERT_NE(f, nullptr);
         PFactoryInfo info{};
         EXPECT_EQ(f->vtbl->getFactoryInfo(f, &info), kResultOk);

@@ -59,54 +59,6 @@ static const IHostApplicationVtbl hostVtbl = {
 
 HostApplication::HostApplication() : face{&hostVtbl}, refs(1) {}
 
-// ------------------------------------------------------------ memory stream
-
-static tresult VST3_API streamQueryInterface(IBStream* that, const TUID id, void** obj) {
-    return answerQuery<MemoryStream>(that, id, obj, IBStream_iid);
-}
-// Main thread (state calls).
-static tresult VST3_API streamRead(IBStream* that, void* buffer, int32 numBytes, int32* numBytesRead) {
-    MemoryStream* s = objectOf<MemoryStream>(that);
-    int64 available = (int64)s->bytes.size() - s->position;
-    int32 n = numBytes < 0 ? 0 : (int32)(available < numBytes ? (available < 0 ? 0 : available) : numBytes);
-    if (n) std::memcpy(buffer, s->bytes.data() + s->position, (size_t)n);
-    s->position += n;
-    if (numBytesRead) *numBytesRead = n;
-    return kResultOk;
-}
-static tresult VST3_API streamWrite(IBStream* that, void* buffer, int32 numBytes, int32* numBytesWritten) {
-    MemoryStream* s = objectOf<MemoryStream>(that);
-    if (numBytes < 0) return kInvalidArgument;
-    size_t end = (size_t)s->position + (size_t)numBytes;
-    if (end > s->bytes.size()) s->bytes.resize(end);
-    if (numBytes) std::memcpy(s->bytes.data() + s->position, buffer, (size_t)numBytes);
-    s->position += numBytes;
-    if (numBytesWritten) *numBytesWritten = numBytes;
-    return kResultOk;
-}
-static tresult VST3_API streamSeek(IBStream* that, int64 pos, int32 mode, int64* result) {
-    MemoryStream* s = objectOf<MemoryStream>(that);
-    int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? s->position : (int64)s->bytes.size();
-    if (mode < kIBSeekSet || mode > kIBSeekEnd || base + pos < 0) return kInvalidArgument;
-    s->position = base + pos;
-    if (result) *result = s->position;
-    return kResultOk;
-}
-static tresult VST3_API streamTell(IBStream* that, int64* pos) {
-    if (!pos) return kInvalidArgument;
-    *pos = objectOf<MemoryStream>(that)->position;
-    return kResultOk;
-}
-
-static const IBStreamVtbl streamVtbl = {
-    streamQueryInterface, countUp<MemoryStream>, countDown<MemoryStream>, streamRead, streamWrite, streamSeek,
-    streamTell,
-};
-
-MemoryStream::MemoryStream() : face{&streamVtbl}, refs(1), position(0) {}
-MemoryStream::MemoryStream(std::vector<uint8_t> content)
-    : face{&streamVtbl}, refs(1), bytes(std::move(content)), position(0) {}
-
 // ------------------------------------------------------ parameter changes
 
 // Audio thread (read by the plug-in inside process).

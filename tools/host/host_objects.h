@@ -1,7 +1,8 @@
-// The objects a host hands to a plug-in: the host context (IHostApplication),
-// a memory stream for state (IBStream) and the parameter changes of one block
-// (IParameterChanges with its IParamValueQueue). All belong to the host: the
-// plug-in borrows them for a call, so their reference counts only count.
+// The objects a host hands to a plug-in: the host context (IHostApplication)
+// and the parameter changes of one block (IParameterChanges with its
+// IParamValueQueue); the memory stream for state is the one the tests use
+// too (tools/hostkit/memory_stream.h). All belong to the host: the plug-in
+// borrows them for a call, so their reference counts only count.
 #pragma once
 
 #include <cstdint>
@@ -19,17 +20,6 @@ struct HostApplication {
     vst3::uint32 refs;
     HostApplication();
     vst3::FUnknown* unknown() { return (vst3::FUnknown*)&face; }
-};
-
-// A growable in-memory stream.
-struct MemoryStream {
-    vst3::IBStream face;
-    vst3::uint32 refs;
-    std::vector<uint8_t> bytes;
-    vst3::int64 position;
-    MemoryStream();
-    explicit MemoryStream(std::vector<uint8_t> content);
-    vst3::IBStream* stream() { return &face; }
 };
 
 // The points of one parameter within one block.

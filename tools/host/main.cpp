@@ -5,6 +5,8 @@
 //   vst3host response BUNDLE --svg out.svg [options]
 //   vst3host preset save BUNDLE out.vstpreset [--set NAME=VALUE] [--state-in FILE]
 //   vst3host preset info FILE.vstpreset
+//   vst3host compare A.wav B.wav [--channel N] [--channel-b N] [--max-lag N]
+//   vst3host wavinfo FILE.wav
 //   vst3host generate out.wav [--rate R] [--seconds S] [--signal demo|noise|saw|sine:HZ|impulse]
 //
 // Any VST 3 bundle (or bare module file) works: the host loads the module,
@@ -20,7 +22,7 @@
 #include <vector>
 
 #include "files.h"
-#include "module_loader.h"
+#include "loaded_module.h"
 #include "plugin_instance.h"
 #include "progress.h"
 #include "render.h"
@@ -150,6 +152,36 @@ static bool takesOption(const Command& c, const std::string& option) {
     return list.find(" " + option + " ") != std::string::npos;
 }
 
+// Options that take a count, the least they accept, and where it goes.
+struct CountOption {
+    const char* name;
+    long least;
+    int Options::*field;
+};
+static const CountOption countOptions[] = {{"--block", 1, &Options::block},
+                                           {"--per-octave", 1, &Options::perOctave},
+                                           {"--channel", 1, &Options::channel},
+                                           {"--channel-b", 1, &Options::channelB},
+                                           {"--max-lag", 0, &Options::maxLag}};
+
+// Options whose value is kept as given, and where.
+struct TextOption {
+    const char* name;
+    std::string Options::*field;
+};
+static const TextOption textOptions[] = {{"--state-in", &Options::stateIn}, {"--state-out", &Options::stateOut},
+                                         {"--preset", &Options::preset},    {"--svg", &Options::svg},
+                                         {"--csv", &Options::csv},          {"--mark", &Options::mark},
+                                         {"--class", &Options::classHex},   {"--signal", &Options::signal}};
+
+// The entry of `table` named `name`, or null.
+template <typename Entry, size_t N>
+static const Entry* optionNamed(const Entry (&table)[N], const std::string& name) {
+    for (const Entry& e : table)
+        if (name == e.name) return &e;
+    return nullptr;
+}
+
 static bool parseOptions(const Command& c, int argc, char** argv, int first, Options& o, std::string& error) {
     for (int i = first; i < argc; i++) {
         std::string a = argv[i];
@@ -185,34 +217,17 @@ static bool parseOptions(const Command& c, int argc, char** argv, int first, Opt
                 return false;
             }
             (a == "--rate" ? o.rate : o.seconds) = d;
-        } else if (a == "--block" || a == "--per-octave" || a == "--channel" || a == "--channel-b" ||
-                   a == "--max-lag") {
+        } else if (const CountOption* count = optionNamed(countOptions, a)) {
             if (!value(v)) return false;
             char* end;
             long n = std::strtol(v.c_str(), &end, 10);
-            if (*end || n < (a == "--max-lag" ? 0 : 1) || n > 1 << 20) {
+            if (*end || n < count->least || n > 1 << 20) {
                 error = a + ": not a usable count: " + v;
                 return false;
             }
-            (a == "--block" ? o.block : a == "--per-octave" ? o.perOctave : a == "--channel" ? o.channel
-                                                           : a == "--channel-b"               ? o.channelB
-                                                                                              : o.maxLag) = (int)n;
-        } else if (a == "--state-in") {
-            if (!value(o.stateIn)) return false;
-        } else if (a == "--state-out") {
-            if (!value(o.stateOut)) return false;
-        } else if (a == "--preset") {
-            if (!value(o.preset)) return false;
-        } else if (a == "--svg") {
-            if (!value(o.svg)) return false;
-        } else if (a == "--csv") {
-            if (!value(o.csv)) return false;
-        } else if (a == "--mark") {
-            if (!value(o.mark)) return false;
-        } else if (a == "--class") {
-            if (!value(o.classHex)) return false;
-        } else if (a == "--signal") {
-            if (!value(o.signal)) return false;
+            o.*count->field = (int)n;
+        } else if (const TextOption* text = optionNamed(textOptions, a)) {
+            if (!value(o.*text->field)) return false;
         } else {
             o.positional.push_back(a);
         }
@@ -245,9 +260,19 @@ static std::string flagNames(uint32_t flags, const FlagName (&names)[N]) {
     return out.empty() ? "none" : out;
 }
 
+// The factory's flags (PFactoryInfo::flags). The module's declarations name
+// only the one it sets, kFactoryUnicode; a host reads them all.
+enum : uint32_t {
+    kFactoryClassesDiscardable = 1,
+    kFactoryLicenseCheck = 2,
+    kFactoryComponentNonDiscardable = 8,
+};
+
 // Factory and class flags as moduleinfo.json names them.
-static const FlagName factoryFlagNames[] = {
-    {1, "Classes Discardable"}, {2, "License Check"}, {8, "Component Non Discardable"}, {16, "Unicode"}};
+static const FlagName factoryFlagNames[] = {{kFactoryClassesDiscardable, "Classes Discardable"},
+                                            {kFactoryLicenseCheck, "License Check"},
+                                            {kFactoryComponentNonDiscardable, "Component Non Discardable"},
+                                            {kFactoryUnicode, "Unicode"}};
 static const FlagName classFlagNames[] = {{kDistributable, "Distributable"},
                                           {kSimpleModeSupported, "Simple Mode Supported"}};
 static const FlagName parameterFlagNames[] = {{kCanAutomate, "automatable"}, {kIsReadOnly, "read-only"},
@@ -272,7 +297,7 @@ static void printBuses(IComponent* c) {
 }
 
 static int commandInfo(const Options& o) {
-    ModuleLoader module;
+    LoadedModule module;
     if (!module.open(o.positional[0])) return failWith(module.error());
     IPluginFactory3* f = module.factory();
     std::printf("module: %s\n", module.moduleFile().c_str());
@@ -404,7 +429,7 @@ static bool loadPreset(const std::string& path, IPluginFactory3* factory, Plugin
 
 // Opens the bundle, creates the effect, loads --state-in or --preset and
 // parses --set and --automate.
-static bool preparePlugin(const Options& o, ModuleLoader& module, PluginInstance& plugin, RenderJob& job,
+static bool preparePlugin(const Options& o, LoadedModule& module, PluginInstance& plugin, RenderJob& job,
                           std::string& error) {
     if (!o.stateIn.empty() && !o.preset.empty()) {
         error = "give --state-in or --preset, not both";
@@ -452,7 +477,7 @@ static int commandRender(const Options& o) {
                      input.sourceChannels, o.channel);
     double rate = o.rate > 0 ? o.rate : input.sampleRate;
 
-    ModuleLoader module;
+    LoadedModule module;
     PluginInstance plugin;
     RenderJob job;
     if (!preparePlugin(o, module, plugin, job, error)) return failWith(error);
@@ -477,7 +502,7 @@ static int commandRender(const Options& o) {
 static int commandResponse(const Options& o) {
     if (o.svg.empty() && o.csv.empty()) return failWith("response needs --svg OUT.svg or --csv OUT.csv");
     double rate = o.rate > 0 ? o.rate : 48000;
-    ModuleLoader module;
+    LoadedModule module;
     PluginInstance plugin;
     RenderJob job;
     std::string error;
@@ -543,7 +568,7 @@ static int commandResponse(const Options& o) {
 // --------------------------------------------------------------- presets
 
 static int commandPresetSave(const Options& o) {
-    ModuleLoader module;
+    LoadedModule module;
     PluginInstance plugin;
     RenderJob job;
     std::string error;

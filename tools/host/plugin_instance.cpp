@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "memory_stream.h"
 #include "text.h"
 
 using namespace vst3;

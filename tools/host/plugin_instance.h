@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host_objects.h"
-#include "module_loader.h"
 #include "vst3/vst3_abi.h"
 
 struct ParameterDescription {

@@ -1,18 +1,15 @@
-#include "module_loader.h"
+#include "loaded_module.h"
 
-#include "host_objects.h"
-
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include <sys/utsname.h>
 #endif
 
 using namespace vst3;
@@ -20,6 +17,11 @@ using namespace vst3;
 static bool isDirectory(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+static bool isFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 static bool exists(const std::string& path) {
@@ -36,9 +38,13 @@ static std::string bundleStem(std::string bundle) {
 }
 
 // ---------------------------------------------------------------- platform
+
+// The bundle folder of the CPU and system this host is built for (the build
+// names it: x86_64-linux, aarch64-linux, x86_64-win, MacOS).
+static std::string platformFolder() { return HV_PLATFORM_DIR; }
+
 #if defined(_WIN32)
 static const char pathSeparator = '\\';
-static std::string platformFolder() { return "x86_64-win"; }
 static std::string platformModuleName(const std::string& stem) { return stem + ".vst3"; }
 // A DLL starts with 'MZ'.
 static bool looksLikeModule(const unsigned char* head, size_t n) { return n >= 2 && head[0] == 'M' && head[1] == 'Z'; }
@@ -54,14 +60,13 @@ static bool platformEnter(void* handle) {
     auto init = (bool (*)())platformSymbol(handle, "InitDll");
     return !init || init();
 }
-static void platformExit(void* handle) {
+static bool platformExit(void* handle) {
     auto exit = (bool (*)())platformSymbol(handle, "ExitDll");
-    if (exit) exit();
+    return !exit || exit();
 }
 #else
 static const char pathSeparator = '/';
 #if defined(__APPLE__)
-static std::string platformFolder() { return "MacOS"; }
 static std::string platformModuleName(const std::string& stem) { return stem; }
 // Mach-O, thin or universal, in either byte order.
 static bool looksLikeModule(const unsigned char* head, size_t n) {
@@ -72,10 +77,6 @@ static bool looksLikeModule(const unsigned char* head, size_t n) {
     return false;
 }
 #else
-static std::string platformFolder() {
-    struct utsname u;
-    return std::string(uname(&u) == 0 ? u.machine : "x86_64") + "-linux";
-}
 static std::string platformModuleName(const std::string& stem) { return stem + ".so"; }
 static bool looksLikeModule(const unsigned char* head, size_t n) { return n >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0; }
 #endif
@@ -87,7 +88,8 @@ static void* platformLoad(const std::string& path, std::string& error) {
 static void* platformSymbol(void* handle, const char* name) { return dlsym(handle, name); }
 static void platformUnload(void* handle) { dlclose(handle); }
 #if defined(__APPLE__)
-// bundleEntry takes a CFBundleRef; a host without CoreFoundation passes null.
+// bundleEntry takes a CFBundleRef; a host without CoreFoundation passes the
+// loader's handle.
 static const char* entryName = "bundleEntry";
 static const char* exitName = "bundleExit";
 #else
@@ -98,15 +100,15 @@ static bool platformEnter(void* handle) {
     auto entry = (bool (*)(void*))platformSymbol(handle, entryName);
     return entry && entry(handle);
 }
-static void platformExit(void* handle) {
+static bool platformExit(void* handle) {
     auto exit = (bool (*)())platformSymbol(handle, exitName);
-    if (exit) exit();
+    return exit && exit();
 }
 #endif
 // ------------------------------------------------------------------------
 
-std::string ModuleLoader::moduleFileOf(const std::string& bundle) {
-    if (!isDirectory(bundle)) return bundle;
+std::string LoadedModule::moduleFileOf(const std::string& bundle) {
+    if (isFile(bundle)) return bundle;
     std::string stem = bundleStem(bundle);
     return bundle + pathSeparator + "Contents" + pathSeparator + platformFolder() + pathSeparator +
            platformModuleName(stem);
@@ -133,7 +135,7 @@ static bool locateModule(const std::string& bundle, std::string& moduleFile, std
     const std::string expected = "expected a VST 3 bundle: a folder NAME.vst3 holding Contents" +
                                  std::string(1, pathSeparator) + platformFolder() + pathSeparator +
                                  platformModuleName("NAME");
-    moduleFile = ModuleLoader::moduleFileOf(bundle);
+    moduleFile = LoadedModule::moduleFileOf(bundle);
     if (!exists(bundle)) {
         error = bundle + ": no such file or folder; " + expected;
         return false;
@@ -166,23 +168,18 @@ static bool locateModule(const std::string& bundle, std::string& moduleFile, std
     return true;
 }
 
-bool ModuleLoader::open(const std::string& bundle) {
+bool LoadedModule::open(const std::string& bundle) {
     close();
-    if (!locateModule(bundle, moduleFile_, error_)) return false;
-    std::string why;
-    handle_ = platformLoad(moduleFile_, why);
-    if (!handle_) {
-        error_ = "cannot load the module " + moduleFile_ + " (" + why + ")";
-        return false;
-    }
-    if (!platformEnter(handle_)) {
+    std::string moduleFile;
+    if (!locateModule(bundle, moduleFile, error_)) return false;
+    if (!load(moduleFile)) return false;
+    if (!enter()) {
         error_ = std::string("the module's entry function is missing or failed: ") + moduleFile_;
         close();
         return false;
     }
     entered_ = true;
-    auto get = (GetPluginFactoryProc)platformSymbol(handle_, "GetPluginFactory");
-    factory_ = get ? get() : nullptr;
+    factory_ = getPluginFactory();
     if (!factory_) {
         error_ = "GetPluginFactory is missing or returned null: " + moduleFile_;
         close();
@@ -192,21 +189,45 @@ bool ModuleLoader::open(const std::string& bundle) {
     // asked for and released again, the table is shared.
     factoryVersion_ = 1;
     void* newer = nullptr;
-    if (factory_->vtbl->queryInterface(factory_, iid(IPluginFactory3_iid), &newer) == kResultOk && newer) {
+    if (factory_->vtbl->queryInterface(factory_, (const int8*)IPluginFactory3_iid.bytes, &newer) == kResultOk &&
+        newer) {
         factoryVersion_ = 3;
         ((IPluginFactory3*)newer)->vtbl->release((IPluginFactory3*)newer);
-    } else if (factory_->vtbl->queryInterface(factory_, iid(IPluginFactory2_iid), &newer) == kResultOk && newer) {
+    } else if (factory_->vtbl->queryInterface(factory_, (const int8*)IPluginFactory2_iid.bytes, &newer) ==
+                   kResultOk &&
+               newer) {
         factoryVersion_ = 2;
         ((IPluginFactory3*)newer)->vtbl->release((IPluginFactory3*)newer);
     }
     return true;
 }
 
-void ModuleLoader::close() {
+bool LoadedModule::load(const std::string& moduleFile) {
+    close();
+    moduleFile_ = moduleFile;
+    std::string why;
+    handle_ = platformLoad(moduleFile, why);
+    if (!handle_) error_ = "cannot load the module " + moduleFile + " (" + why + ")";
+    return handle_ != nullptr;
+}
+
+void LoadedModule::close() {
     if (factory_) factory_->vtbl->release(factory_);
     factory_ = nullptr;
-    if (handle_ && entered_) platformExit(handle_);
+    factoryVersion_ = 0;
+    if (handle_ && entered_) exit();
     entered_ = false;
     if (handle_) platformUnload(handle_);
     handle_ = nullptr;
+}
+
+void* LoadedModule::symbol(const char* name) const { return handle_ ? platformSymbol(handle_, name) : nullptr; }
+
+bool LoadedModule::enter() { return handle_ && platformEnter(handle_); }
+
+bool LoadedModule::exit() { return handle_ && platformExit(handle_); }
+
+IPluginFactory3* LoadedModule::getPluginFactory() const {
+    auto get = (GetPluginFactoryProc)symbol("GetPluginFactory");
+    return get ? get() : nullptr;
 }
