@@ -284,9 +284,15 @@ void printFigures(FigureReporter& r) {
     ratio("glide512/engine", "settled/engine", "goal <= 1.5");
     for (const char* peer : {"juce", "textbook", "conventional"}) {
         for (const Workload& w : workloads) {
-            const char* goal = !w.glide ? "" : std::strcmp(peer, "juce") == 0 ? "goal <= 0.625"
-                                               : std::strcmp(peer, "textbook") == 0 ? "goal <= 1"
-                                                                                      : "";
+            // JUCE's 5 ms ramp is one 240-sample block: in glide512 it is settled
+            // for the block's last 272 samples while the engine still glides, so
+            // only glide240 compares gliding with gliding.
+            const bool juce = std::strcmp(peer, "juce") == 0;
+            const char* goal = !w.glide ? ""
+                               : juce   ? (std::strcmp(w.name, "glide240") == 0 ? "goal <= 0.625"
+                                                                                 : "(JUCE settled after 240 samples)")
+                               : std::strcmp(peer, "textbook") == 0 ? "goal <= 1"
+                                                                    : "";
             ratio(std::string(w.name) + "/engine", std::string(w.name) + "/" + peer, goal);
         }
     }
