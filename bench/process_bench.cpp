@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_figures.h"
+#include "float_mode.h"
 #include "host_doubles.h"
 #include "plugin/engine.h"
 
@@ -72,8 +73,8 @@ void processorProcess(benchmark::State& state, int n, bool automation, bool host
     // The host's own work stays out of the loop but for handing over the
     // parameter changes.
     ProcessData* data = block.prepare(nullptr);
-    const uint32_t hostMode = platformReadMxcsr();
-    if (hostFlushes) platformWriteMxcsr(hostMode | platformFloatModeBits);
+    const FloatMode hostMode = readFloatMode();
+    if (hostFlushes) writeFloatMode(hostMode | flushSubnormals);
     int k = 0;
     for (auto _ : state) {
         data->inputParameterChanges = automation ? &changes[k++ & 1] : nullptr;
@@ -81,7 +82,7 @@ void processorProcess(benchmark::State& state, int n, bool automation, bool host
         benchmark::DoNotOptimize(block.out.data());
         benchmark::ClobberMemory();
     }
-    platformWriteMxcsr(hostMode);
+    writeFloatMode(hostMode);
 }
 
 // One exchange per iteration on a byte, as the passes take and release the flag.
@@ -97,11 +98,10 @@ void exchange(benchmark::State& state) {
 // Two MXCSR writes per iteration that each change the register, as entry and
 // exit do when the host runs without flush-to-zero.
 void mxcsrWrites(benchmark::State& state) {
-    const uint32_t ftzDaz = 0x8040;
-    const uint32_t host = platformReadMxcsr() & ~ftzDaz;
+    const FloatMode host = readFloatMode() & ~flushSubnormals;
     for (auto _ : state) {
-        platformWriteMxcsr(host | ftzDaz);
-        platformWriteMxcsr(host);
+        writeFloatMode(host | flushSubnormals);
+        writeFloatMode(host);
     }
 }
 
@@ -109,9 +109,9 @@ void mxcsrWrites(benchmark::State& state) {
 // back) and on exit (the bits to keep); not counted in the protocol's sum,
 // shown beside it.
 void mxcsrRead(benchmark::State& state) {
-    uint32_t sum = 0;
+    FloatMode sum = 0;
     for (auto _ : state) {
-        sum += platformReadMxcsr();
+        sum += readFloatMode();
         benchmark::DoNotOptimize(sum);
     }
 }

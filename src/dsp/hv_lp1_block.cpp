@@ -140,10 +140,10 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_group(const hv_lp1_group* group, hv_l
 // Whether the glide may take the fast path: positive, finite values and rates,
 // and a pole in [0, 1]. Then every smoothed value stays between its start and
 // its target (each step moves it by at most the distance left), so every
-// prewarping angle is at least +0, the capped angle at most hv_tan_angle_cap, and the
-// tangent needs no floor; a value equal to its target steps onto itself. A
-// record outside this range (which the callers never hand over) takes the
-// operations sample by sample.
+// prewarping angle is at least +0, the capped angle at most
+// hv_tan_angle_cap, and the tangent needs no floor; a value equal to its
+// target steps onto itself. A record outside this range (which the callers
+// never hand over) takes the operations sample by sample.
 static bool hv_lp1_glide_fits(const hv_lp1_coeffs* coeffs, float g) {
     return hv_lp1_positive_finite(coeffs->pi_over_fs) && coeffs->smoothing_coeff >= 0.0f &&
            coeffs->smoothing_coeff <= 1.0f && hv_lp1_positive_finite(coeffs->cutoff) && hv_lp1_positive_finite(g) &&
@@ -195,6 +195,8 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_block(hv_lp1_coeffs* coeffs, hv_lp1_sta
         }
         if (filtered_groups == derived_groups) break;
         const int slot = (unsigned)filtered_groups % ring_size;
+        // A whole group with a constant count, so that its recursion is
+        // unrolled; only a block's last group may be shorter.
         if (ring_count[slot] == 8) {
             hv_lp1_filter_group(&ring[slot], state, x + filtered, y + filtered, 8);
         } else {

@@ -114,9 +114,9 @@ static tresult VST3_API controllerGetParamStringByValue(IEditController*, ParamI
 
 // Main thread. Text without a number, and a plain value without a finite
 // normalized value (0 Hz and below), fail and write nothing; everything else
-// is converted without clamping. Under the cutoff's logarithmic law text without a number
-// (read as 0) would fail as non-finite anyway; refusing it first keeps the
-// failure independent of the law.
+// is converted without clamping. Under the cutoff's logarithmic law text
+// without a number (read as 0) would fail as non-finite anyway; refusing it
+// first keeps the failure independent of the law.
 static tresult VST3_API controllerGetParamValueByString(IEditController*, ParamID id, TChar* string,
                                                         ParamValue* valueNormalized) {
     if (!valueNormalized) return kInvalidArgument;
@@ -144,8 +144,8 @@ static ParamValue VST3_API controllerGetParamNormalized(IEditController* self, P
     return paramPlainToNormalized(cutoff(), controllerFromIEditController(self)->parameterValue);
 }
 
-// Main thread. Stored adjusted and clamped; the host is not notified. A NaN would pass
-// mapping and clamping unchanged, so it is refused.
+// Main thread. Stored adjusted and clamped; the host is not notified. A NaN
+// would pass mapping and clamping unchanged, so it is refused.
 static tresult VST3_API controllerSetParamNormalized(IEditController* self, ParamID id, ParamValue value) {
     if (id != parameterIdCutoff || valueIsNaN(value)) return kResultFalse;
     controllerFromIEditController(self)->parameterValue =

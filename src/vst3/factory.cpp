@@ -11,9 +11,9 @@ using namespace vst3;
 
 namespace {
 
-// Any thread. An 8-bit text is copied with its terminator; the bytes behind it in the
-// field keep what the caller's record held. The description checks that
-// every text fits its field.
+// Any thread. An 8-bit text is copied with its terminator; the bytes behind
+// it in the field keep what the caller's record held. The description checks
+// that every text fits its field.
 void copyText(char8* field, const char* text) { memcpy(field, text, strlen(text) + 1); }
 
 // Any thread.

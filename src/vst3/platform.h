@@ -141,8 +141,8 @@ enum : uint32_t { platformFlushToZero = 0x8000, platformDenormalsAreZero = 0x40 
 constexpr uint32_t platformFloatModeBits = platformFlushToZero | platformDenormalsAreZero;
 typedef uint32_t platformFloatControl;
 
-// The calling thread's MXCSR (the audio thread's, in process).
-inline uint32_t platformReadMxcsr() {
+// The calling thread's floating-point control: MXCSR.
+inline platformFloatControl platformReadFloatControl() {
 #if defined(_MSC_VER) && !defined(__clang__)
     return _mm_getcsr();
 #else
@@ -150,23 +150,13 @@ inline uint32_t platformReadMxcsr() {
 #endif
 }
 
-// The calling thread's MXCSR.
-inline void platformWriteMxcsr(uint32_t value) {
+// The calling thread's floating-point control: MXCSR.
+inline void platformWriteFloatControl(platformFloatControl value) {
 #if defined(_MSC_VER) && !defined(__clang__)
     _mm_setcsr(value);
 #else
     __builtin_ia32_ldmxcsr(value);
 #endif
-}
-
-// The calling thread's floating-point control: MXCSR.
-inline platformFloatControl platformReadFloatControl() {
-    return platformReadMxcsr();
-}
-
-// The calling thread's floating-point control: MXCSR.
-inline void platformWriteFloatControl(platformFloatControl value) {
-    platformWriteMxcsr(value);
 }
 #else
 enum : uint32_t { platformFlushToZero = (uint32_t)1 << 24 };

@@ -3,9 +3,9 @@
 // process runs with flush-to-zero and denormals-are-zero for its own
 // duration only, so the filter's decaying memory never turns subnormal, and
 // hands the caller's two mode bits back as they were.
-#include <float.h>
 #include <stdlib.h>
 
+#include "../plugin/value_checks.h"
 #include "processor.h"
 
 using namespace vst3;
@@ -32,7 +32,7 @@ tresult VST3_API pluginSetActive(IComponent* self, TBool state) {
         plugin->scratchMemory = nullptr;
     }
     if (!state) return kResultOk;
-    const bool rateUsable = plugin->sampleRate > 0.0f && plugin->sampleRate <= FLT_MAX;
+    const bool rateUsable = plugin->sampleRate > 0.0f && valueIsFinite(plugin->sampleRate);
     plugin->active =
         plugin->initializedOnce && plugin->inputBusActive && plugin->outputBusActive && rateUsable ? 1 : 0;
     pluginReconcile(plugin);
@@ -41,8 +41,9 @@ tresult VST3_API pluginSetActive(IComponent* self, TBool state) {
     return kResultOk;
 }
 
-// Audio thread. The first channel of the first bus that has one; null when there is none.
-// Whatever further buses or channels a host sends, one pointer is taken.
+// Audio thread. The first channel of the first bus that has one; null when
+// there is none. Whatever further buses or channels a host sends, one
+// pointer is taken.
 static float* firstChannel(const AudioBusBuffers* buses, int32 numBuses) {
     if (!buses) return nullptr;
     for (int32 bus = 0; bus < numBuses; bus++) {

@@ -10,8 +10,8 @@
 enum stateLengthRule { stateExactLength, stateLongerAllowed };
 
 // Main thread. The processor's state: one little-endian float, the cutoff in
-// Hz, first in the stream. Measures the stream (seek to its end, tell, seek to its start)
-// and reads only the 4 bytes of the float, so no size a stream claims costs
-// memory. Gives the float when it is a number; false for a null stream, a
+// Hz, first in the stream. Measures the stream (seek to its end, tell, seek
+// to its start) and reads only the 4 bytes of the float, so no size a stream
+// claims costs memory. Gives the float when it is a number; false for a null stream, a
 // failed seek, tell or read, a length the rule refuses or a NaN.
 bool stateReadCutoff(vst3::IBStream* stream, stateLengthRule rule, float* cutoff);

@@ -26,8 +26,8 @@ const double tenth = 0.1;
 // to 0.01: the second decimal is cut against this product.
 const double hundredth = 0.010000000000000002;
 
-// Any thread. The quotient truncated toward zero. Over the text's range it lies in
-// [0, 10) and gives a digit; a NaN gives 0. The limits only keep the
+// Any thread. The quotient truncated toward zero. Over the text's range it
+// lies in [0, 10) and gives a digit; a NaN gives 0. The limits only keep the
 // conversion defined.
 int digitOf(double quotient) {
     if (valueIsNaN(quotient)) return 0;
@@ -103,17 +103,17 @@ void formatPlainValue(double v, TChar* text) {
 
 // Any thread. The one reader of decimal text: optional "-", digits,
 // optionally "." and digits; anything else ends the number. No sign but "-",
-// no exponent, no white space. Returns how many digits it read; text without
-// digits reads as 0 (-0 after a "-").
-static int readDecimal(const TChar* text, double* value) {
-    int digits = 0;
+// no exponent, no white space. Text without digits reads as 0 (-0 after a
+// "-") and answers false.
+bool readPlainValue(const TChar* text, double* value) {
+    bool anyDigit = false;
     bool negative = *text == unitMinus;
     if (negative) text++;
     double result = 0;
     while (*text >= unitZero && *text <= unitNine) {
         result = result * 10 + (double)(*text - unitZero);
         text++;
-        digits++;
+        anyDigit = true;
     }
     if (*text == unitPoint) {
         text++;
@@ -122,20 +122,15 @@ static int readDecimal(const TChar* text, double* value) {
             scale = scale * tenth;
             result = result + (double)(*text - unitZero) * scale;
             text++;
-            digits++;
+            anyDigit = true;
         }
     }
     if (negative) result = -result;
     *value = result;
-    return digits;
-}
-
-// Any thread.
-bool readPlainValue(const TChar* text, double* value) {
-    return readDecimal(text, value) > 0;
+    return anyDigit;
 }
 
 // Any thread.
 VST3_EXPORT_POSIX void TCharToD(const TChar* text, double* value) {
-    readDecimal(text, value);
+    readPlainValue(text, value);
 }

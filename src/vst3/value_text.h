@@ -8,9 +8,9 @@
 // included).
 void formatPlainValue(double v, vst3::TChar* text);
 
-// Any thread: reads a decimal number from UTF-16 text; stops at the first code unit that
-// does not fit. True when the text starts with a number: an optional "-",
-// then a digit, or "." and a digit.
+// Any thread: reads a decimal number from UTF-16 text; stops at the first
+// code unit that does not fit. True when the text starts with a number: an
+// optional "-", then a digit, or "." and a digit.
 bool readPlainValue(const vst3::TChar* text, double* value);
 
 // Any thread: readPlainValue without the answer. Exported by name on Linux
