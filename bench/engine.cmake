@@ -30,7 +30,8 @@ if(TARGET hv_bench_juce)
   target_link_libraries(engine_bench PRIVATE hv_bench_juce)
 endif()
 # The noise source and engine set-up of the signal-path tests.
-target_include_directories(engine_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/dsp)
+target_include_directories(engine_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/dsp ${PROJECT_SOURCE_DIR}/tests/support
+                                                ${PROJECT_SOURCE_DIR}/src)
 # The bare recursion inlines the filter's own per-sample code: same rules.
 hv_float_flags(engine_bench)
 set_target_properties(engine_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

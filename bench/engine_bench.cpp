@@ -32,12 +32,9 @@
 #include <map>
 #include <string>
 #include <vector>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 #include "bench_figures.h"
 #include "engine.h"
+#include "float_mode.h"
 #include "peers.h"
 #include "signal_helpers.h"
 
@@ -53,7 +50,7 @@ public:
     explicit EnginePeer(float cutoffHz) : engine_(hv_test::readyEngine(sampleRate, cutoffHz)) {}
     void setTarget(float cutoffHz) override { engineSetParameter(&engine_, engineParamCutoff, cutoffHz); }
     void process(const float* x, float* y, int n) override { engineProcess(&engine_, &x, &y, n); }
-    bool gliding() const override { return engine_.lpCoeffs.smoothed_cutoff != engine_.lpCoeffs.cutoff; }
+    bool gliding() const override { return !hv_lp1_is_settled(&engine_.lpCoeffs); }
 
 private:
     effectEngine engine_;
@@ -234,9 +231,7 @@ void runWorkload(benchmark::State& state, const Workload& w, const PeerMaker& ma
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    if (w.glide && !peer->gliding() && dynamic_cast<RecursionPeer*>(peer.get()) == nullptr) {
-        state.SkipWithError("the glide settled");
-    }
+    if (w.glide && !peer->gliding()) state.SkipWithError("the glide settled");
     state.SetItemsProcessed(state.iterations() * w.blockSize);
 }
 
@@ -301,10 +296,8 @@ void printFigures(FigureReporter& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#if defined(__SSE__)
-    // As the processor runs: flush-to-zero and denormals-are-zero.
-    _mm_setcsr(_mm_getcsr() | 0x8040u);
-#endif
+    // As the processor runs: subnormal numbers flushed.
+    hv_test::writeFloatMode(hv_test::readFloatMode() | hv_test::flushSubnormals);
     if (!everyPeerIsTheSameFilter()) {
         std::fprintf(stderr, "the peers are not the same filter: no figures\n");
         return 1;

@@ -13,7 +13,6 @@ using namespace hv_test;
 
 namespace {
 
-const ParamID cutoffId = 0x6a566fcd;
 
 class ControllerTest : public ::testing::Test {
 protected:

@@ -22,10 +22,7 @@ using hv_test::sameBits;
 // meant to call them: the reference the engine's output must equal.
 std::vector<float> referenceRender(hv_lp1_coeffs& coeffs, hv_lp1_state& state, const std::vector<float>& in) {
     std::vector<float> out(in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
-        hv_lp1_do_update_coeffs(&coeffs, false);
-        out[i] = hv_lp1_process1(&coeffs, &state, in[i]);
-    }
+    hv_test::lowpassPerSample(coeffs, state, in.data(), out.data(), in.size());
     return out;
 }
 

@@ -14,29 +14,7 @@
 namespace {
 
 using hv_test::Noise;
-
-struct Filter {
-    hv_lp1_coeffs coeffs;
-    hv_lp1_state state;
-};
-
-Filter readyFilter(float sampleRate, float cutoff) {
-    Filter f;
-    hv_lp1_init(&f.coeffs);
-    hv_lp1_set_cutoff(&f.coeffs, cutoff);
-    hv_lp1_set_sample_rate(&f.coeffs, sampleRate);
-    hv_lp1_reset_coeffs(&f.coeffs);
-    hv_lp1_reset_state(&f.state);
-    return f;
-}
-
-// The reference: the operations sample by sample, in their calling order.
-void perSample(Filter& f, const float* x, float* y, int n) {
-    for (int i = 0; i < n; ++i) {
-        hv_lp1_do_update_coeffs(&f.coeffs, false);
-        y[i] = hv_lp1_process1(&f.coeffs, &f.state, x[i]);
-    }
-}
+using Filter = hv_test::Lowpass;
 
 // The same bits, or both NaN: which NaN an operation returns depends on the
 // order of its operands, which a compiler may swap in any multiplication or
@@ -63,7 +41,7 @@ bool sameRecord(const Record& a, const Record& b) {
                                      bool inPlace) {
     const int n = (int)in.size();
     std::vector<float> expected(in.size()), out(in.size());
-    perSample(reference, in.data(), expected.data(), n);
+    hv_test::lowpassPerSample(reference.coeffs, reference.state, in.data(), expected.data(), in.size());
     if (inPlace) {
         out = in;
         hv_lp1_process_block(&block.coeffs, &block.state, out.data(), out.data(), n);
@@ -95,7 +73,7 @@ TEST(LowpassBlock, RandomGlidesEqualTheOperationsSampleBySample) {
         SCOPED_TRACE(rate);
         Noise random((uint32_t)rate);
         Noise signal(7);
-        Filter block = readyFilter(rate, 1000.0f);
+        Filter block(rate, 1000.0f);
         Filter reference = block;
         for (int event = 0; event < 1500; ++event) {
             const uint32_t choice = random.nextBits() >> 24;
@@ -144,7 +122,7 @@ const OddRecordCase oddRecordCases[] = {
 class LowpassBlockOddRecord : public ::testing::TestWithParam<OddRecordCase> {};
 
 TEST_P(LowpassBlockOddRecord, EqualsTheOperationsSampleBySample) {
-    Filter block = readyFilter(48000.0f, 1000.0f);
+    Filter block(48000.0f, 1000.0f);
     GetParam().spoil(&block.coeffs);
     Filter reference = block;
     Noise signal(8);

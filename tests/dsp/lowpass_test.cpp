@@ -7,21 +7,13 @@
 #include <vector>
 
 #include "hv_lp1.h"
+#include "signal_helpers.h"
 
 namespace {
 
-// A filter prepared as the engine prepares it: init, target, rate, resets.
-struct Lowpass {
-    hv_lp1_coeffs coeffs;
-    hv_lp1_state state;
-
-    explicit Lowpass(float sampleRate, float cutoff = 1000.0f) {
-        hv_lp1_init(&coeffs);
-        hv_lp1_set_cutoff(&coeffs, cutoff);
-        hv_lp1_set_sample_rate(&coeffs, sampleRate);
-        hv_lp1_reset_coeffs(&coeffs);
-        hv_lp1_reset_state(&state);
-    }
+// The shared prepared lowpass, with its coefficient updates counted.
+struct Lowpass : hv_test::Lowpass {
+    using hv_test::Lowpass::Lowpass;
 
     // One coefficient update; true when it wrote anything.
     bool update() {

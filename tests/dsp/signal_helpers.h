@@ -1,6 +1,7 @@
 // Small helpers shared by the signal-path tests: a reproducible noise
-// source, a digest of float bits, and an engine prepared as the processor
-// prepares it at activation.
+// source, a digest of float bits, an engine prepared as the processor
+// prepares it at activation, and the lowpass prepared and run as the engine
+// runs it, sample by sample.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,29 @@ inline effectEngine readyEngine(float sampleRate, float cutoff) {
     engineSetSampleRate(&engine, sampleRate);
     engineReset(&engine);
     return engine;
+}
+
+// A lowpass prepared as the engine prepares it: init, target, rate, resets.
+struct Lowpass {
+    hv_lp1_coeffs coeffs;
+    hv_lp1_state state;
+
+    explicit Lowpass(float sampleRate, float cutoff = 1000.0f) {
+        hv_lp1_init(&coeffs);
+        hv_lp1_set_cutoff(&coeffs, cutoff);
+        hv_lp1_set_sample_rate(&coeffs, sampleRate);
+        hv_lp1_reset_coeffs(&coeffs);
+        hv_lp1_reset_state(&state);
+    }
+};
+
+// The lowpass operations sample by sample, in their calling order: the
+// reference that the block operation and the engine must equal.
+inline void lowpassPerSample(hv_lp1_coeffs& coeffs, hv_lp1_state& state, const float* x, float* y, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        hv_lp1_do_update_coeffs(&coeffs, false);
+        y[i] = hv_lp1_process1(&coeffs, &state, x[i]);
+    }
 }
 
 // Filters a whole buffer in blocks of the given size (the last may be shorter).

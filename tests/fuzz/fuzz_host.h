@@ -80,9 +80,6 @@ private:
     size_t count_;
 };
 
-// The cutoff's ID, as the controller's ParameterInfo names it.
-constexpr vst3::ParamID cutoffId = 0x6a566fcd;
-
 // The cutoff's plain value after the adjust and clamp that every stored value
 // goes through: [20, 20000] Hz, NaN passed on.
 double clampCutoff(double hz);

@@ -31,12 +31,12 @@
 #include <float.h>
 #include <math.h>
 #include <string.h>
-#include <xmmintrin.h>
 
 #include <memory>
 #include <vector>
 
 #include "engine.h"
+#include "float_mode.h"
 #include "fuzz_host.h"
 #include "host_doubles.h"
 #include "rt_guard.h"
@@ -67,10 +67,10 @@ struct Bus {
 // emulator such as valgrind's drops them); only then is the mode that
 // process hands back worth comparing.
 bool cpuKeepsFlushModes() {
-    const unsigned saved = _mm_getcsr();
-    _mm_setcsr(saved | 0x8040u);
-    const bool kept = (_mm_getcsr() & 0x8040u) == 0x8040u;
-    _mm_setcsr(saved);
+    const FloatMode saved = readFloatMode();
+    writeFloatMode(saved | flushSubnormals);
+    const bool kept = (readFloatMode() & flushSubnormals) == flushSubnormals;
+    writeFloatMode(saved);
     return kept;
 }
 
@@ -618,9 +618,10 @@ private:
         data.inputParameterChanges = withChanges ? changes.changes() : nullptr;
 
         // The host's own floating-point mode, which process must hand back.
-        const unsigned saved = _mm_getcsr();
-        const unsigned hostMode = (saved & ~0x8040u) | (in.flag() ? 0x8000u : 0) | (in.flag() ? 0x40u : 0);
-        _mm_setcsr(hostMode);
+        const FloatMode saved = readFloatMode();
+        const FloatMode hostMode =
+            (saved & ~flushSubnormals) | (in.flag() ? flushToZero : 0) | (in.flag() ? denormalsAreZero : 0);
+        writeFloatMode(hostMode);
 
         // The model's view of the block before the call.
         float* modelIn = active ? firstChannel(data.inputs, data.numInputs) : nullptr;
@@ -633,16 +634,17 @@ private:
         rt::enterAudio();
         const tresult r = processor.audio->vtbl->process(processor.audio, &data);
         rt::leaveAudio();
-        const unsigned returned = _mm_getcsr();
-        _mm_setcsr(saved);
+        const FloatMode returned = readFloatMode();
+        writeFloatMode(saved);
 
         FUZZ_CHECK(rt::violations() == 0, "process made %d forbidden calls, the first: %s", rt::violations(),
                    rt::firstViolation());
         FUZZ_CHECK(r == kResultOk, "process gave %d", (int)r);
         static const bool flushModesKept = cpuKeepsFlushModes();
         if (flushModesKept)
-            FUZZ_CHECK((returned & 0xFFC0u) == (hostMode & 0xFFC0u), "MXCSR %#x on return, the host had %#x",
-                       returned, hostMode);
+            FUZZ_CHECK((returned & ~stickyFlags) == (hostMode & ~stickyFlags),
+                       "float mode %#llx on return, the host had %#llx", (unsigned long long)returned,
+                       (unsigned long long)hostMode);
 
         // The model runs the same block.
         modelPass(changes, true);
@@ -651,9 +653,9 @@ private:
             unsafeHistory = unsafeHistory || !safe;
             float* inPtr = expected.data();
             // With FTZ and DAZ on, as process runs the engine.
-            _mm_setcsr(saved | 0x8040u);
+            writeFloatMode(saved | flushSubnormals);
             engineProcess(&reference, &inPtr, &inPtr, n);
-            _mm_setcsr(saved);
+            writeFloatMode(saved);
         }
         modelPass(changes, false);
 

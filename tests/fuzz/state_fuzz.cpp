@@ -43,13 +43,12 @@ std::vector<float> runBlock(Processor& p) {
 // whose count decides alone, and for a longer state a seek to the end. True
 // with the 4 bytes when they came through; the stream's call log shows what
 // the reader did.
-bool referenceStateRead(MemoryStream& s, bool longerAllowed, std::vector<uint8_t>& bytes, int64_t& length) {
+bool referenceStateRead(MemoryStream& s, bool longerAllowed, std::vector<uint8_t>& bytes) {
     bytes.clear();
     IBStream* stream = s.stream();
     if (stream->vtbl->seek(stream, 0, kIBSeekEnd, nullptr) != kResultOk) return false;
-    int64 told = 0;
-    if (stream->vtbl->tell(stream, &told) != kResultOk) return false;
-    length = told;
+    int64 length = 0;
+    if (stream->vtbl->tell(stream, &length) != kResultOk) return false;
     if (stream->vtbl->seek(stream, 0, kIBSeekSet, nullptr) != kResultOk) return false;
     if (longerAllowed ? length < 4 : length != 4) return false;
     bytes.resize(4);
@@ -67,7 +66,6 @@ bool sameSamples(const std::vector<float>& a, const std::vector<float>& b) {
 // What the stream delivered, the way the plug-in should have seen it.
 struct Expected {
     bool readOk;
-    int64_t length;
     std::vector<uint8_t> bytes;
     std::string calls;
     float value() const {
@@ -80,8 +78,7 @@ struct Expected {
 Expected expectFrom(const MemoryStream& stream, bool longerAllowed) {
     MemoryStream copy(stream);
     Expected e;
-    e.length = 0;
-    e.readOk = referenceStateRead(copy, longerAllowed, e.bytes, e.length);
+    e.readOk = referenceStateRead(copy, longerAllowed, e.bytes);
     e.calls = copy.calls;
     return e;
 }

@@ -119,7 +119,7 @@ TEST(CreateInstanceIds, TwoCallsGiveIndependentObjects) {
     ASSERT_NE(x.edit, nullptr);
     x.initialize();
     y.initialize();
-    x.edit->vtbl->setParamNormalized(x.edit, 0x6a566fcd, 0.0);
+    x.edit->vtbl->setParamNormalized(x.edit, hv_test::cutoffId, 0.0);
     EXPECT_EQ(x.edit->vtbl->getParamNormalized(x.edit, 0), 0.0);
     EXPECT_EQ(y.edit->vtbl->getParamNormalized(y.edit, 0), 0.5663233347786729);
 }
@@ -138,6 +138,6 @@ TEST(CreateInstanceIds, ProcessorStateReachesTheController) {
     MemoryStream state;
     ASSERT_EQ(p.component->vtbl->getState(p.component, state.stream()), kResultOk);
     ASSERT_EQ(c.edit->vtbl->setComponentState(c.edit, state.stream()), kResultOk);
-    EXPECT_EQ(c.edit->vtbl->getParamNormalized(c.edit, 0x6a566fcd),
+    EXPECT_EQ(c.edit->vtbl->getParamNormalized(c.edit, hv_test::cutoffId),
               c.edit->vtbl->plainParamToNormalized(c.edit, 0, (double)storedCutoff(0.25)));
 }

@@ -15,15 +15,6 @@ using namespace hv_test;
 
 namespace {
 
-bool allZeroBits(const float* p, int n) {
-    for (int i = 0; i < n; i++) {
-        uint32_t bits;
-        std::memcpy(&bits, &p[i], 4);
-        if (bits != 0) return false;
-    }
-    return true;
-}
-
 bool allEqual(const float* p, int n, float v) {
     for (int i = 0; i < n; i++)
         if (!(p[i] == v)) return false;
@@ -244,19 +235,6 @@ TEST(ProcessorAudio, InactiveSilencesEveryOutputChannel) {
     }
 }
 
-// The modes a host may have set before process, and the bits that must come
-// back as they were.
-#if defined(__x86_64__) || defined(_M_X64)
-const FloatMode hostModes[] = {0, flushToZero, denormalsAreZero, flushToZero | denormalsAreZero, roundDown,
-                               roundDown | flushToZero};
-const FloatMode controlledBits = flushToZero | denormalsAreZero | roundingField;
-const FloatMode stickyFlags = 0x3F;  // MXCSR's exception flags
-#elif defined(__aarch64__)
-const FloatMode hostModes[] = {0, flushToZero, roundDown, roundDown | flushToZero};
-const FloatMode controlledBits = flushToZero | roundingField;
-const FloatMode stickyFlags = 0;  // every FPCR bit must come back
-#endif
-
 // The host's mode bits come back as they were, and inside process subnormal
 // numbers are flushed.
 TEST(ProcessorAudio, FloatingPointModeIsScopedToProcess) {
@@ -384,13 +362,8 @@ TEST(ProcessorAudio, UnderflowAtTheSmallestNormalStaysBelowTheSignal) {
     // and what is left of X flushes on the next sample. AArch64: the product
     // is tiny before rounding, so the input passes once; the next sample's
     // product is the same one again.
-#if defined(__aarch64__)
-    const uint32_t expectedFirst = 0x00802ae7u;
-    const int expectedNonZero = 1;
-#else
-    const uint32_t expectedFirst = 0;
-    const int expectedNonZero = 0;
-#endif
+    const uint32_t expectedFirst = underflowBeforeRounding ? 0x00802ae7u : 0;
+    const int expectedNonZero = underflowBeforeRounding ? 1 : 0;
     uint32_t first;
     std::memcpy(&first, &tail[0], 4);
     EXPECT_EQ(first, expectedFirst);

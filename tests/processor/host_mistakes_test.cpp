@@ -13,6 +13,7 @@
 #include "float_mode.h"
 #include "host_doubles.h"
 #include "plugin/engine.h"
+#include "signal_helpers.h"
 
 using namespace vst3;
 using namespace hv_test;
@@ -21,28 +22,17 @@ namespace {
 
 constexpr int songLength = 4096;
 constexpr int blockLength = 512;
-const ParamID cutoffId = 0x6a566fcd;
 const double inf = std::numeric_limits<double>::infinity();
 
 // The signal path the module embeds, run as process runs it (flushing on),
 // in the same blocks.
 struct ReferenceFilter {
     effectEngine engine;
-    ReferenceFilter(double rate, float hz) {
-        engineInit(&engine);
-        engineSetParameter(&engine, engineParamCutoff, hz);
-        engineSetSampleRate(&engine, (float)rate);
-        engineReset(&engine);
-    }
+    ReferenceFilter(double rate, float hz) : engine(readyEngine((float)rate, hz)) {}
     std::vector<float> run(const std::vector<float>& in) {
-        std::vector<float> out(in.size());
         const FloatMode saved = readFloatMode();
         writeFloatMode(saved | flushSubnormals);
-        for (size_t at = 0; at < in.size(); at += blockLength) {
-            const float* x = in.data() + at;
-            float* y = out.data() + at;
-            engineProcess(&engine, &x, &y, (int)std::min<size_t>(blockLength, in.size() - at));
-        }
+        std::vector<float> out = hv_test::render(engine, in, blockLength);
         writeFloatMode(saved);
         return out;
     }
@@ -67,12 +57,7 @@ int differing(const std::vector<float>& a, const std::vector<float>& b) {
 }
 
 bool allZeroBits(const std::vector<float>& v) {
-    for (float s : v) {
-        uint32_t bits;
-        std::memcpy(&bits, &s, 4);
-        if (bits != 0) return false;
-    }
-    return true;
+    return hv_test::allZeroBits(v.data(), v.size());
 }
 
 void busesOn(Processor& p) {

@@ -295,6 +295,15 @@ std::vector<uint8_t> floatBytes(float value) {
     return bytes;
 }
 
+bool allZeroBits(const float* samples, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        uint32_t bits;
+        std::memcpy(&bits, &samples[i], 4);
+        if (bits != 0) return false;
+    }
+    return true;
+}
+
 std::string utf8(const TChar* text) {
     std::string s;
     for (; *text; text++) s += *text < 0x80 ? (char)*text : '?';

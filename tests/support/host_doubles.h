@@ -20,6 +20,9 @@
 
 namespace hv_test {
 
+// The cutoff's ID, as the controller's ParameterInfo names it.
+constexpr vst3::ParamID cutoffId = 0x6a566fcd;
+
 // ------------------------------------------------------ parameter changes
 
 struct ParamQueue : vst3::IParamValueQueue {
@@ -32,7 +35,7 @@ struct ParamQueue : vst3::IParamValueQueue {
 struct ParamChanges : vst3::IParameterChanges {
     ParamChanges();
     // Adds a queue for the cutoff's ID (or another one); returns it.
-    ParamQueue& add(std::vector<std::pair<int32_t, double>> points, vst3::ParamID id = 0x6a566fcd);
+    ParamQueue& add(std::vector<std::pair<int32_t, double>> points, vst3::ParamID id = cutoffId);
     // Adds a slot whose getParameterData returns null.
     void addNull();
 
@@ -136,6 +139,8 @@ struct Controller {
 };
 
 std::vector<uint8_t> floatBytes(float value);
+// True when every sample is +0.0 (all bits zero).
+bool allZeroBits(const float* samples, size_t n);
 std::string utf8(const vst3::TChar* text);
 std::u16string utf16(const char* text);
 

@@ -46,14 +46,17 @@ protected:
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
     // Runs vst3host; stdout and stderr go to `output`. Returns the exit code.
-    int host(const std::vector<std::string>& args) {
-        std::string command = quote(HV_HOST_EXE);
-        for (const auto& a : args) command += " " + quote(a);
-        command += " >" + quote(path("output.txt")) + " 2>&1";
-        int status = std::system(command.c_str());
+    // Runs a shell command; its standard output and error land in output.
+    int shell(const std::string& command) {
+        int status = std::system((command + " >" + quote(path("output.txt")) + " 2>&1").c_str());
         std::ifstream f(path("output.txt"));
         output.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int host(const std::vector<std::string>& args) {
+        std::string command = quote(HV_HOST_EXE);
+        for (const auto& a : args) command += " " + quote(a);
+        return shell(command);
     }
 
     void writeWav(const std::string& name, const std::vector<float>& samples, int rate) {
@@ -453,12 +456,6 @@ TEST_F(HostTest, InfoNamesTheFlags) {
 
 // -------------------------------------------------------------- presets
 
-std::vector<uint8_t> floatBytes(float value) {
-    std::vector<uint8_t> b(4);
-    std::memcpy(b.data(), &value, 4);  // the machines this runs on are little-endian
-    return b;
-}
-
 // save -> info -> render --preset: the state the preset holds is the one
 // the plug-in saved, and rendering from it gives the same bits as rendering
 // from those bytes with --state-in, settled from the first sample.
@@ -476,7 +473,7 @@ TEST_F(HostTest, PresetRoundTrip) {
     const PresetChunk* comp = preset.find("Comp");
     ASSERT_NE(comp, nullptr);
     std::vector<uint8_t> state = presetChunkBytes(file, *comp);
-    EXPECT_EQ(state, floatBytes(500.0f));
+    EXPECT_EQ(state, hv_test::floatBytes(500.0f));
 
     ASSERT_EQ(host({"preset", "info", path("p.vstpreset")}), 0) << output;
     for (const char* expected : {"header:  VST3, version 1", "class:   DE20F953414D4BAF91DA7DD1EBD7133A",
@@ -556,7 +553,7 @@ TEST_F(HostTest, HandWrittenPresetLoads) {
                     "--state-out", path("state.bin")}),
               0)
         << output;
-    EXPECT_EQ(readBytes("state.bin"), floatBytes(2000.0f));
+    EXPECT_EQ(readBytes("state.bin"), hv_test::floatBytes(2000.0f));
     EXPECT_EQ(differing(readWav("hand.wav"), directRender(in, 48000, 2000)), 0u);
 }
 
@@ -665,18 +662,12 @@ TEST_F(HostTest, FactoryPresetsAreThePluginsOwn) {
 TEST_F(HostTest, InstallStripsTheModuleAndPlacesThePresets) {
     const std::string build = HV_BUILD_DIR;
     const std::string module = "hv_example_fx_lp1.vst3/Contents/x86_64-linux/hv_example_fx_lp1.so";
-    auto run = [&](const std::string& command) {
-        int status = std::system((command + " >" + quote(path("install.txt")) + " 2>&1").c_str());
-        std::ifstream f(path("install.txt"));
-        output.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
-    ASSERT_EQ(run(quote(HV_CMAKE) + " --install " + quote(build) + " --prefix " + quote(path("prefix"))), 0) << output;
+    ASSERT_EQ(shell(quote(HV_CMAKE) + " --install " + quote(build) + " --prefix " + quote(path("prefix"))), 0) << output;
     std::string installed = path("prefix/lib/vst3/" + module);
-    ASSERT_EQ(run(std::string(HV_READELF) + " -S -W " + quote(installed)), 0) << output;
+    ASSERT_EQ(shell(std::string(HV_READELF) + " -S -W " + quote(installed)), 0) << output;
     EXPECT_EQ(output.find(".symtab"), std::string::npos) << output;
     EXPECT_EQ(output.find(".debug"), std::string::npos) << output;
-    ASSERT_EQ(run(std::string(HV_READELF) + " --dyn-syms -W " + quote(installed)), 0) << output;
+    ASSERT_EQ(shell(std::string(HV_READELF) + " --dyn-syms -W " + quote(installed)), 0) << output;
     for (const char* symbol : {" GetPluginFactory\n", " ModuleEntry\n", " ModuleExit\n", " TCharToD\n"})
         EXPECT_NE(output.find(symbol), std::string::npos) << symbol << output;
     struct stat built, stripped;
@@ -697,7 +688,7 @@ TEST_F(HostTest, InstallStripsTheModuleAndPlacesThePresets) {
     ASSERT_EQ(system(("mkdir -p " + quote(user)).c_str()), 0);
     writeText(user + "/Warm Tape.vstpreset", "saved over it in a host");
     writeText(user + "/My Own.vstpreset", "another of the user's");
-    ASSERT_EQ(run("HOME=" + quote(path("home")) + " " + quote(HV_CMAKE) + " --install " + quote(build)), 0) << output;
+    ASSERT_EQ(shell("HOME=" + quote(path("home")) + " " + quote(HV_CMAKE) + " --install " + quote(build)), 0) << output;
     EXPECT_NE(output.find("Kept: " + user + "/Warm Tape.vstpreset"), std::string::npos) << output;
     struct stat st;
     EXPECT_EQ(stat(path("home/.vst3/" + module).c_str(), &st), 0);

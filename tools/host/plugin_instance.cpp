@@ -182,8 +182,8 @@ bool PluginInstance::process(const float* in, float* out, int n, ParameterChange
     return true;
 }
 
-bool PluginInstance::settle(ParameterChanges* changes) {
-    if (changes && !process(nullptr, nullptr, 0, changes)) return false;
+bool PluginInstance::settle(ParameterChanges& changes) {
+    if (changes.used > 0 && !process(nullptr, nullptr, 0, &changes)) return false;
     stop();
     return start(sampleRate_, maxBlock_);
 }

@@ -38,7 +38,7 @@ public:
     // takes the values, ends any glide towards them and clears its memory, as
     // if they had been set long before playback. A state loaded before
     // activation needs no flush: activation puts it in force.
-    bool settle(ParameterChanges* changes);
+    bool settle(ParameterChanges& changes);
     // Terminates and releases both objects.
     void close();
 

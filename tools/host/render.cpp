@@ -132,7 +132,7 @@ bool renderMono(PluginInstance& plugin, double rate, const RenderJob& job, const
         plugin.setNormalized(s.id, s.normalized);
         changes.add(s.id, 0, s.normalized);
     }
-    if (!plugin.settle(job.settings.empty() ? nullptr : &changes)) {
+    if (!plugin.settle(changes)) {
         error = plugin.error();
         return false;
     }

@@ -17,9 +17,11 @@ public:
     LoadedModule(const LoadedModule&) = delete;
     LoadedModule& operator=(const LoadedModule&) = delete;
 
-    // The module file of a bundle for this platform: <bundle>/Contents/
-    // x86_64-linux/<stem>.so, Contents/MacOS/<stem>, Contents/x86_64-win/
-    // <stem>.vst3. A path that is a file (a bare module) is itself.
+    // The module file of a bundle for this platform: on Linux
+    // <bundle>/Contents/<the build's CPU folder, x86_64-linux or
+    // aarch64-linux>/<stem>.so, on macOS Contents/MacOS/<stem>, on Windows
+    // Contents/x86_64-win/<stem>.vst3. A path that is a file (a bare module)
+    // is itself.
     static std::string moduleFileOf(const std::string& bundle);
 
     // Loads, enters and takes the factory; false with error() set on failure,
