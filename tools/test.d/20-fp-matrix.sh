@@ -10,6 +10,7 @@
 # its programs here.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+source tools/triage.sh
 root=${HV_FP_BUILD_ROOT:-build}
 read -r -a presets <<<"${HV_FP_PRESETS:-fp-gcc-O0 fp-gcc-native fp-clang-O0 fp-clang-native}"
 read -r -a run <<<"${HV_FP_RUN:-}"
@@ -20,7 +21,7 @@ for preset in "${presets[@]}"; do
   echo "--- $preset"
   cmake --preset "$preset" -B "$dir" >/dev/null
   cmake --build "$dir" --target hv_dsp_tests -j6
-  ctest --test-dir "$dir" -j6 --output-on-failure | tail -n 3
+  HV_CTEST_QUIET=1 hv_ctest "$dir" --test-dir "$dir" -j6
 
   # The tests inline the per-sample code too, so every object counts.
   objects=$(find "$dir/src" "$dir/tests/dsp" -name '*.o')

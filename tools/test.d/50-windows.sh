@@ -62,4 +62,5 @@ fi
 
 # The tests find the bundle through HV_BUNDLE, in Windows path form.
 win_bundle="Z:${bundle//\//\\}"
-HV_BUNDLE=$win_bundle ctest --preset windows
+source tools/triage.sh
+HV_BUNDLE=$win_bundle hv_ctest build/windows --preset windows

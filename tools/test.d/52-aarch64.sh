@@ -27,7 +27,8 @@ tools/no-fused-multiply-add.sh aarch64-linux-gnu-objdump $objects ||
   { echo "aarch64: in the signal path" >&2; exit 1; }
 echo "aarch64: no fused multiply-add in $(wc -w <<<"$objects") objects"
 
-ctest --preset aarch64-linux
+source tools/triage.sh
+hv_ctest "$build" --preset aarch64-linux
 
 digest_file=$build/fp_digest.txt
 rm -f "$digest_file"

@@ -43,7 +43,8 @@ echo "merged: $(cd "$merged" && find Contents -type f | LC_ALL=C sort | xargs)"
 
 echo "--- x86-64 Linux, loading $merged"
 cmake --build --preset default >/dev/null
-HV_BUNDLE=$merged ctest --preset default -j"$(nproc)" | grep -E "tests passed|tests failed"
+source tools/triage.sh
+HV_BUNDLE=$merged HV_CTEST_QUIET=1 hv_ctest build/default --preset default -j"$(nproc)"
 echo "--- AArch64 Linux under qemu-user, loading $merged"
 cmake --build --preset aarch64-linux >/dev/null
-HV_BUNDLE=$merged ctest --preset aarch64-linux | grep -E "tests passed|tests failed"
+HV_BUNDLE=$merged HV_CTEST_QUIET=1 hv_ctest build/aarch64-linux --preset aarch64-linux

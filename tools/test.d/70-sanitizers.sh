@@ -28,7 +28,8 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan
 export LSAN_OPTIONS="report_objects=1"
 
 status=0
-ctest --preset asan -j"$(nproc)" --timeout 600 || status=$?
+source tools/triage.sh
+hv_ctest build/asan --preset asan -j"$(nproc)" --timeout 600 || status=$?
 reported=0
 # The one line that is no fault: the notice that an allocation the size of
 # a lying stream's length failed, as the module expects it may.
