@@ -2,11 +2,13 @@
 --
 --   ardour7-lua export_through_plugin.lua SESSION_DIR OUT_DIR PLUGIN_NAME PRESET_ID SECONDS CUTOFF...
 --
--- Records SECONDS of white noise from the dummy backend into a mono track
--- that carries the VST 3 plug-in PLUGIN_NAME, then exports the recorded
--- range once per CUTOFF (Hz) with the plug-in active, to OUT_DIR/cut<i>/,
--- and once with the plug-in deactivated, to OUT_DIR/input/: the exact input
--- the plug-in saw. PRESET_ID names an export preset (32-bit float WAV).
+-- Builds a mono track whose first processor, the Lua DSP script "hv test
+-- noise" (hv_test_noise.lua, in the configuration's scripts folder), makes
+-- white noise from the transport position, followed by the VST 3 plug-in
+-- PLUGIN_NAME. It exports SECONDS of the session once per CUTOFF (Hz) with
+-- the plug-in active, to OUT_DIR/cut<i>/, and once with the plug-in
+-- deactivated, to OUT_DIR/input/: the exact input the plug-in saw. PRESET_ID
+-- names an export preset (32-bit float WAV). Nothing is recorded.
 --
 -- The "None (Dummy)" backend is picked here: left to its default, Ardour
 -- starts exports with 272 samples of silence. The track is mono, so it feeds
@@ -23,7 +25,7 @@ assert(seconds and #cutoffs > 0, "usage: SESSION_DIR OUT_DIR PLUGIN_NAME PRESET_
 
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
 assert(backend, "no dummy backend")
-backend:set_device_name("Uniform White Noise")
+backend:set_device_name("Silence")
 assert(AudioEngine:start(false) == 0, "the audio engine did not start")
 
 -- Only now, with a session, may plug-ins be looked up.
@@ -32,32 +34,17 @@ Session:cfg():set_native_file_data_format(ARDOUR.SampleFormat.Float)
 Session:cfg():set_native_file_header_format(ARDOUR.HeaderFormat.WAVE)
 
 local track = Session:new_audio_track(1, 1, nil, 1, "noise", -1, ARDOUR.TrackMode.Normal, true):front()
+local noise = ARDOUR.LuaAPI.new_luaproc(Session, "hv test noise")
+assert(not noise:isnil(), "Ardour found no Lua DSP script named 'hv test noise'")
+assert(track:add_processor_by_index(noise, 0, nil, true), "cannot insert the noise")
 local plugin = ARDOUR.LuaAPI.new_plugin(Session, plugin_name, ARDOUR.PluginType.VST3, "")
 assert(not plugin:isnil(), "Ardour's scan cache has no VST 3 named '" .. plugin_name .. "'")
-assert(track:add_processor_by_index(plugin, 0, nil, true), "cannot insert the plug-in")
-say("inserted", plugin_name)
+assert(track:add_processor_by_index(plugin, 1, nil, true), "cannot insert the plug-in")
+say("inserted the noise and", plugin_name)
 
--- Record the noise; the disk writer sits before the plug-in.
-track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
-Session:maybe_enable_record(false)
-Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.usleep(math.floor(seconds * 1e6))
-Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.usleep(500000)
-Session:disable_record(false, false)
-track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
-
-local first, last
-for region in track:playlist():region_list():iter() do
-  -- Region fades would shape the input; the plug-in is to see it as recorded.
-  local audio = region:to_audioregion()
-  audio:set_fade_in_active(false)
-  audio:set_fade_out_active(false)
-  first = region:position():samples()
-  last = first + region:length():samples()
-end
-assert(first, "nothing was recorded")
-say("recorded", tostring(last - first), "samples")
+-- One second in, so that no export starts at the session's very first sample.
+local first = Session:nominal_sample_rate()
+local last = first + math.floor(seconds * Session:nominal_sample_rate())
 
 local function export(name)
   local folder = out_dir .. "/" .. name

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A real DAW: Ardour 7 (headless) scans the merged bundle (every platform's
-# folder side by side, as shipped), records noise into a mono track that
-# carries the plug-in, and exports it at two Cutoff values and with the
-# plug-in deactivated (the exact input). The stage passes when
+# folder side by side, as shipped), puts the plug-in on a mono track after a
+# Lua processor that makes white noise (tools/ardour/hv_test_noise.lua), and
+# exports the track at two Cutoff values and with the plug-in deactivated
+# (the exact input). The stage passes when
 #   - each of Ardour's exports equals, bit for bit, our own host's render of
 #     that input with the same Cutoff (vst3host render --set Cutoff=...);
 #   - the plug-in really filters there: the low Cutoff leaves far less of the
@@ -13,6 +14,12 @@
 # WAV export) and because the Cutoffs are chosen with normalized values that
 # single precision holds exactly (0.25 and 0.625): Ardour keeps normalized
 # parameter values as floats.
+#
+# Ardour runs under gdb (tools/triage.sh). When it dies, every thread's stack
+# is printed; a frame of our module or of our sources fails the stage at once,
+# a crash wholly inside Ardour runs the session again (three tries at most),
+# and so does an input that Ardour exported almost silent. Everything else
+# fails.
 #
 # HV_ARDOUR_BUNDLE=path tests another bundle (e.g. a deliberately broken one),
 # HV_ARDOUR_PLUGIN its scanned name, HV_ARDOUR_KEEP=1 keeps the work folder.
@@ -76,35 +83,68 @@ XML
 low=$(awk 'BEGIN { printf "%.17g", 20 * exp(0.25 * log(1000)) }')
 high=$(awk 'BEGIN { printf "%.17g", 20 * exp(0.625 * log(1000)) }')
 
-timeout 150 ardour7-lua "$root/tools/ardour/export_through_plugin.lua" \
-  "$work/session" "$work/out" "$plugin" "$preset" 1.5 "$low" "$high" >"$work/ardour.log" 2>&1 ||
-  { echo "Ardour failed:"; grep -v '^MIDI\|^MTC' "$work/ardour.log" | tail -20; exit 1; }
+# Ardour's own wrapper (ardour7-lua) only sets these and starts luasession;
+# here gdb starts luasession.
+luasession=("LD_LIBRARY_PATH=$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" ARDOUR_DATA_PATH=/usr/share/ardour7
+  ARDOUR_CONFIG_PATH=/etc/ardour7 "ARDOUR_DLL_PATH=$ardour_lib" "VAMP_PATH=$ardour_lib/vamp" "$ardour_lib/luasession")
+mkdir -p "$XDG_CONFIG_HOME/ardour7/scripts"
+cp tools/ardour/hv_test_noise.lua "$XDG_CONFIG_HOME/ardour7/scripts/"
 
-find_wav() { local f; f=$(find "$work/out/$1" -name '*.wav' | head -1); [[ -n "$f" ]] || { echo "no export $1"; exit 1; }; echo "$f"; }
-input=$(find_wav input)
+# Marks of our code in a stack: the module's file name and our source folder.
+module_name=$(basename "$bundle" .vst3)
+
+# One session: Ardour's exports, then the checks. Returns $hv_not_ours when
+# Ardour failed by no fault of ours, so that hv_tries runs it again.
+session() {
+  rm -rf "$work/session" "$work/out" "$work"/ours*.wav
+  mkdir -p "$work/out"
+  timeout -k 10 150 bash -c 'source "$1"; shift; hv_under_gdb "$@"' _ tools/triage.sh "$work/ardour.log" \
+    "$module_name" "$root/src/" -- "${luasession[@]}" "$root/tools/ardour/export_through_plugin.lua" \
+    "$work/session" "$work/out" "$plugin" "$preset" 1.5 "$low" "$high"
+  local status=$?
+  if ((status != 0)); then
+    ((status == hv_not_ours)) && return "$hv_not_ours"
+    ((status == hv_ours)) && return 1
+    echo "Ardour failed (status $status):"
+    grep -v '^MIDI\|^MTC' "$work/ardour.log" | tail -20
+    return 1
+  fi
+
+  local input rms_in
+  input=$(find_wav input) || return 1
+  rms_in=$("$host" compare "$input" "$input" | field rms_a)
+  if ! awk "BEGIN { exit !($rms_in > 0.1) }"; then
+    echo "Ardour exported an almost silent input (RMS $rms_in): Ardour's fault, not the plug-in's (it was deactivated)"
+    return "$hv_not_ours"
+  fi
+
+  local failed=0 i hz ardour_out ours report frames differing maxdiff
+  local -A rms
+  for i in 1 2; do
+    hz=$([[ $i == 1 ]] && echo "$low" || echo "$high")
+    ardour_out=$(find_wav "cut$i") || return 1
+    ours=$work/ours$i.wav
+    "$host" render "$bundle" "$input" "$ours" --set "Cutoff=$hz" --block 512 2>/dev/null || { echo "vst3host render failed"; return 1; }
+    report=$("$host" compare "$ardour_out" "$ours")
+    frames=$(echo "$report" | field compared)
+    differing=$(echo "$report" | field differing)
+    maxdiff=$(echo "$report" | field max_abs_diff)
+    rms[$i]=$(echo "$report" | field rms_a)
+    printf 'Cutoff %.2f Hz: %s samples, %s differ from our render (largest difference %s)\n' "$hz" "$frames" "$differing" "$maxdiff"
+    check "Ardour's export equals our render, bit for bit" "$frames > 24000 && $differing == 0" || failed=1
+  done
+  printf 'RMS: input %s, Cutoff low %s, Cutoff high %s\n' "$rms_in" "${rms[1]}" "${rms[2]}"
+  check "the low Cutoff leaves under a third of the high one's noise" "${rms[1]} < ${rms[2]} / 3" || failed=1
+  check "the high Cutoff leaves under half of the input's noise" "${rms[2]} < $rms_in / 2" || failed=1
+  local changed
+  changed=$("$host" compare "$(find_wav cut1)" "$(find_wav cut2)" | field max_abs_diff)
+  check "a changed Cutoff changes Ardour's output (largest difference $changed)" "$changed > 0.01" || failed=1
+  return $failed
+}
+
+find_wav() { local f; f=$(find "$work/out/$1" -name '*.wav' | head -1); [[ -n "$f" ]] || { echo "no export $1" >&2; return 1; }; echo "$f"; }
 field() { awk -v k="$1" '$1 == k { print $2 }'; }
+check() { if awk "BEGIN { exit !($2) }"; then echo "  ok   $1"; else echo "  FAIL $1"; return 1; fi; }
 
-failed=0
-check() { if awk "BEGIN { exit !($2) }"; then echo "  ok   $1"; else echo "  FAIL $1"; failed=1; fi; }
-
-declare -A rms
-for i in 1 2; do
-  hz=$([[ $i == 1 ]] && echo "$low" || echo "$high")
-  ardour_out=$(find_wav "cut$i")
-  ours=$work/ours$i.wav
-  "$host" render "$bundle" "$input" "$ours" --set "Cutoff=$hz" --block 512 2>/dev/null
-  report=$("$host" compare "$ardour_out" "$ours")
-  frames=$(echo "$report" | field compared)
-  differing=$(echo "$report" | field differing)
-  maxdiff=$(echo "$report" | field max_abs_diff)
-  rms[$i]=$(echo "$report" | field rms_a)
-  printf 'Cutoff %.2f Hz: %s samples, %s differ from our render (largest difference %s)\n' "$hz" "$frames" "$differing" "$maxdiff"
-  check "Ardour's export equals our render, bit for bit" "$frames > 24000 && $differing == 0"
-done
-rms_in=$("$host" compare "$input" "$input" | field rms_a)
-printf 'RMS: input %s, Cutoff low %s, Cutoff high %s\n' "$rms_in" "${rms[1]}" "${rms[2]}"
-check "the low Cutoff leaves under a third of the high one's noise" "${rms[1]} < ${rms[2]} / 3"
-check "the high Cutoff leaves under half of the input's noise" "${rms[2]} < $rms_in / 2"
-changed=$("$host" compare "$(find_wav cut1)" "$(find_wav cut2)" | field max_abs_diff)
-check "a changed Cutoff changes Ardour's output (largest difference $changed)" "$changed > 0.01"
-exit $failed
+source tools/triage.sh
+hv_tries 3 session
