@@ -2,23 +2,24 @@
 # A real DAW: Ardour 7 (headless) scans the merged bundle (every platform's
 # folder side by side, as shipped), puts the plug-in on a mono track after a
 # Lua processor that makes white noise (tools/ardour/hv_test_noise.lua), and
-# exports the track at two Cutoff values and with the plug-in deactivated
-# (the exact input). The stage passes when
-#   - each of Ardour's exports equals, bit for bit, our own host's render of
+# plays the track at two Cutoff values, keeping what goes into the plug-in
+# and what comes out (tools/ardour/hv_test_capture.lua). The stage passes when
+#   - each of Ardour's outputs equals, bit for bit, our own host's render of
 #     that input with the same Cutoff (vst3host render --set Cutoff=...);
 #   - the plug-in really filters there: the low Cutoff leaves far less of the
 #     white noise than the high one, and both less than the input;
 #   - a changed Cutoff changes Ardour's output.
-# Bit-exact is possible because Ardour's path is transparent here (a mono
-# track into the master's left channel, unity gains, no fades, 32-bit float
-# WAV export) and because the Cutoffs are chosen with normalized values that
-# single precision holds exactly (0.25 and 0.625): Ardour keeps normalized
-# parameter values as floats.
+# Bit-exact is possible because Ardour hands the plug-in the noise as it is
+# and because the Cutoffs are chosen with normalized values that single
+# precision holds exactly (0.25 and 0.625): Ardour keeps normalized
+# parameter values as floats. Nothing is recorded or exported: Ardour 7.3's
+# capture and export code race between threads and, on a busy machine, crash
+# Ardour, with or without our plug-in.
 #
 # Ardour runs under gdb (tools/triage.sh). When it dies, every thread's stack
 # is printed; a frame of our module or of our sources fails the stage at once,
 # a crash wholly inside Ardour runs the session again (three tries at most),
-# and so does an input that Ardour exported almost silent. Everything else
+# and so does an input that Ardour played almost silent. Everything else
 # fails.
 #
 # HV_ARDOUR_BUNDLE=path tests another bundle (e.g. a deliberately broken one),
@@ -49,7 +50,7 @@ if [[ -n "${HV_ARDOUR_KEEP:-}" ]]; then echo "work folder: $work"; else trap 'rm
 
 # Ardour's configuration, cache and plug-in path stay inside the work folder.
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache VST3_PATH=$work/vst3
-mkdir -p "$VST3_PATH" "$XDG_CONFIG_HOME/ardour7/export" "$work/out"
+mkdir -p "$VST3_PATH" "$work/out"
 
 # Headless Ardour reads only its scan cache, and trusts an entry only when the
 # module is older than the cache file in whole seconds: the copy is back-dated.
@@ -60,25 +61,6 @@ LD_LIBRARY_PATH=$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
 grep -rqs "name=\"$plugin\"" "$XDG_CACHE_HOME/ardour7/vst" ||
   { echo "Ardour's scanner did not record '$plugin'"; exit 1; }
 
-# Export preset: Ardour's own 32-bit float WAV format, no normalizing or dither.
-preset=7d2c5b8e-1f4a-4e63-9c1d-3a6e8b2f4c70
-cat > "$XDG_CONFIG_HOME/ardour7/export/hv-float.preset" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<ExportPreset id="$preset" name="hv 32-bit float WAV">
-  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
-  <ExportFilename>
-    <Folder relative="1" path="export"/>
-    <Field name="label" enabled="1"/>
-    <Field name="session" enabled="0"/>
-    <Field name="snapshot" enabled="0"/>
-    <Field name="timespan" enabled="0"/>
-    <Field name="revision" enabled="0"/>
-    <Field name="time" enabled="0" value="T_None"/>
-    <Field name="date" enabled="0" value="D_None"/>
-  </ExportFilename>
-</ExportPreset>
-XML
-
 # Cutoffs at normalized 0.25 and 0.625 of the 20 Hz .. 20 kHz log range.
 low=$(awk 'BEGIN { printf "%.17g", 20 * exp(0.25 * log(1000)) }')
 high=$(awk 'BEGIN { printf "%.17g", 20 * exp(0.625 * log(1000)) }')
@@ -88,19 +70,20 @@ high=$(awk 'BEGIN { printf "%.17g", 20 * exp(0.625 * log(1000)) }')
 luasession=("LD_LIBRARY_PATH=$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" ARDOUR_DATA_PATH=/usr/share/ardour7
   ARDOUR_CONFIG_PATH=/etc/ardour7 "ARDOUR_DLL_PATH=$ardour_lib" "VAMP_PATH=$ardour_lib/vamp" "$ardour_lib/luasession")
 mkdir -p "$XDG_CONFIG_HOME/ardour7/scripts"
-cp tools/ardour/hv_test_noise.lua "$XDG_CONFIG_HOME/ardour7/scripts/"
+cp tools/ardour/hv_test_noise.lua tools/ardour/hv_test_capture.lua "$XDG_CONFIG_HOME/ardour7/scripts/"
 
 # Marks of our code in a stack: the module's file name and our source folder.
 module_name=$(basename "$bundle" .vst3)
 
-# One session: Ardour's exports, then the checks. Returns $hv_not_ours when
-# Ardour failed by no fault of ours, so that hv_tries runs it again.
+# One session: Ardour plays the noise through the plug-in, then the checks.
+# Returns $hv_not_ours when Ardour failed by no fault of ours, so that
+# hv_tries runs it again.
 session() {
   rm -rf "$work/session" "$work/out" "$work"/ours*.wav
   mkdir -p "$work/out"
   timeout -k 10 150 bash -c 'source "$1"; shift; hv_under_gdb "$@"' _ tools/triage.sh "$work/ardour.log" \
-    "$module_name" "$root/src/" -- "${luasession[@]}" "$root/tools/ardour/export_through_plugin.lua" \
-    "$work/session" "$work/out" "$plugin" "$preset" 1.5 "$low" "$high"
+    "$module_name" "$root/src/" -- "${luasession[@]}" "$root/tools/ardour/play_through_plugin.lua" \
+    "$work/session" "$work/out" "$plugin" 1.5 "$low" "$high"
   local status=$?
   if ((status != 0)); then
     ((status == hv_not_ours)) && return "$hv_not_ours"
@@ -110,19 +93,17 @@ session() {
     return 1
   fi
 
-  local input rms_in
-  input=$(find_wav input) || return 1
-  rms_in=$("$host" compare "$input" "$input" | field rms_a)
-  if ! awk "BEGIN { exit !($rms_in > 0.1) }"; then
-    echo "Ardour exported an almost silent input (RMS $rms_in): Ardour's fault, not the plug-in's (it was deactivated)"
-    return "$hv_not_ours"
-  fi
-
-  local failed=0 i hz ardour_out ours report frames differing maxdiff
+  local failed=0 i hz input rms_in ardour_out ours report frames differing maxdiff
   local -A rms
   for i in 1 2; do
     hz=$([[ $i == 1 ]] && echo "$low" || echo "$high")
-    ardour_out=$(find_wav "cut$i") || return 1
+    input=$work/out/input$i.wav
+    ardour_out=$work/out/cut$i.wav
+    rms_in=$("$host" compare "$input" "$input" | field rms_a)
+    if ! awk "BEGIN { exit !($rms_in > 0.1) }"; then
+      echo "Ardour played an almost silent input (RMS $rms_in) into the plug-in: Ardour's fault, not ours"
+      return "$hv_not_ours"
+    fi
     ours=$work/ours$i.wav
     "$host" render "$bundle" "$input" "$ours" --set "Cutoff=$hz" --block 512 2>/dev/null || { echo "vst3host render failed"; return 1; }
     report=$("$host" compare "$ardour_out" "$ours")
@@ -131,18 +112,19 @@ session() {
     maxdiff=$(echo "$report" | field max_abs_diff)
     rms[$i]=$(echo "$report" | field rms_a)
     printf 'Cutoff %.2f Hz: %s samples, %s differ from our render (largest difference %s)\n' "$hz" "$frames" "$differing" "$maxdiff"
-    check "Ardour's export equals our render, bit for bit" "$frames > 24000 && $differing == 0" || failed=1
+    check "Ardour's output equals our render, bit for bit" "$frames > 24000 && $differing == 0" || failed=1
   done
+  differing=$("$host" compare "$work/out/input1.wav" "$work/out/input2.wav" | field differing)
+  check "both plays fed the plug-in the same noise" "$differing == 0" || failed=1
   printf 'RMS: input %s, Cutoff low %s, Cutoff high %s\n' "$rms_in" "${rms[1]}" "${rms[2]}"
   check "the low Cutoff leaves under a third of the high one's noise" "${rms[1]} < ${rms[2]} / 3" || failed=1
   check "the high Cutoff leaves under half of the input's noise" "${rms[2]} < $rms_in / 2" || failed=1
   local changed
-  changed=$("$host" compare "$(find_wav cut1)" "$(find_wav cut2)" | field max_abs_diff)
+  changed=$("$host" compare "$work/out/cut1.wav" "$work/out/cut2.wav" | field max_abs_diff)
   check "a changed Cutoff changes Ardour's output (largest difference $changed)" "$changed > 0.01" || failed=1
   return $failed
 }
 
-find_wav() { local f; f=$(find "$work/out/$1" -name '*.wav' | head -1); [[ -n "$f" ]] || { echo "no export $1" >&2; return 1; }; echo "$f"; }
 field() { awk -v k="$1" '$1 == k { print $2 }'; }
 check() { if awk "BEGIN { exit !($2) }"; then echo "  ok   $1"; else echo "  FAIL $1"; return 1; fi; }
 
