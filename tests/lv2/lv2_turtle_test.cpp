@@ -37,11 +37,11 @@ std::string bundleDir() {
     return module.substr(0, module.rfind('/') + 1);
 }
 
-// One lilv world over the LV2 specifications and the bundle under test.
+// One lilv world over the LV2 schemas and the bundle under test.
 class Lv2Turtle : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The specifications (lv2-dev's bundles) give the plug-in classes.
+        // The LV2 schemas (lv2-dev's bundles) give the plug-in classes.
         setenv("LV2_PATH", "/usr/lib/lv2", 1);
         world = lilv_world_new();
         lilv_world_load_all(world);

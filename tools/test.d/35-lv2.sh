@@ -37,7 +37,7 @@ if ! grep -q '^Found 0 errors' <<<"$validation"; then
 fi
 echo "lv2: sord_validate: $(grep '^Found' <<<"$validation")"
 
-# lilv over this bundle and the specifications alone.
+# lilv over this bundle and the LV2 schemas of /usr/lib/lv2.
 mkdir "$scratch/path"
 ln -s "$bundle" "$scratch/path/"
 export LV2_PATH=$scratch/path:/usr/lib/lv2
