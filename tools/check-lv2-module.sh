@@ -31,11 +31,20 @@ if [[ -n "$undefined" ]]; then
   fail=1
 fi
 
+# What the module takes from the C library at all: the instance's one heap
+# block and the parameter law's exp and log. No lock, wait, sleep, yield or
+# system call can be reached from run (the real-time tests count the heap).
+imported=$(nm -D --undefined-only "$module" | awk '$1 == "U" { sub(/@.*/, "", $2); print $2 }' | sort | xargs)
+if [[ "$imported" != "calloc exp free log" ]]; then
+  echo "LV2 module: imports differ from calloc, exp, free and log: $imported"
+  fail=1
+fi
+
 init_size=$((16#$(readelf -W -S "$module" | awk '$2 == ".init_array" { print $6 }' | grep . || echo 0)))
 if ((${init_size:-0} > 8)); then
   echo "LV2 module: static constructors (.init_array of ${init_size} bytes)"
   fail=1
 fi
 
-((fail == 0)) && echo "LV2 module: exports lv2_descriptor only, needs libc.so.6 and libm.so.6 only"
+((fail == 0)) && echo "LV2 module: exports lv2_descriptor only, needs libc.so.6 and libm.so.6 only, imports $imported"
 exit $fail
