@@ -1,6 +1,7 @@
 // process() through the loaded module against engineProcess alone, on the
 // same blocks of 1, 32 and 512 samples, settled and with a new cutoff before
-// every block. The difference is what the processor adds per call: the float
+// every block; beside them the LV2 module's run on the same blocks (a new
+// control value before every block when automated). The difference is what the processor adds per call: the float
 // mode switch, the two parameter passes with their spin flag, the channel
 // gathering. Beside them, the protocol's own costs, each measured alone: one
 // atomic byte exchange (each pass takes and releases the flag: four per
@@ -19,6 +20,9 @@
 #include "float_mode.h"
 #include "host_doubles.h"
 #include "plugin/engine.h"
+#if defined(HV_HAVE_LV2)
+#include "lv2_host.h"
+#endif
 
 using namespace vst3;
 using namespace hv_test;
@@ -85,6 +89,32 @@ void processorProcess(benchmark::State& state, int n, bool automation, bool host
     writeFloatMode(hostMode);
 }
 
+#if defined(HV_HAVE_LV2)
+// The LV2 module's run: the control read at the block's start, the float
+// mode switch, the engine.
+void lv2Run(benchmark::State& state, int n, bool automation) {
+    Lv2Instance instance(48000.0);
+    if (!instance.handle) {
+        state.SkipWithError("the LV2 module could not be loaded");
+        return;
+    }
+    std::vector<float> in = noise(n), out((size_t)n);
+    instance.connect(lv2Cutoff, &instance.cutoff);
+    instance.connect(lv2In, in.data());
+    instance.connect(lv2Out, out.data());
+    instance.activate();
+    const float cutoffs[2] = {storedCutoff(0.4), storedCutoff(0.6)};
+    instance.cutoff = cutoffs[0];
+    int k = 0;
+    for (auto _ : state) {
+        if (automation) instance.cutoff = cutoffs[k++ & 1];
+        instance.runRaw((uint32_t)n);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+#endif
+
 // One exchange per iteration on a byte, as the passes take and release the flag.
 void exchange(benchmark::State& state) {
     volatile uint8_t flag = 0;
@@ -142,6 +172,18 @@ void printFigures(FigureReporter& r) {
                             ns(r, p, aggregate) / ns(r, e, aggregate), fixed, fixed / protocol, fixed / withReads);
             }
         }
+#if defined(HV_HAVE_LV2)
+        for (const char* kind : {"", "_automated"}) {
+            for (int n : blockSizes) {
+                const std::string e = "engine" + std::string(kind) + "/" + std::to_string(n);
+                const std::string l = "lv2run" + std::string(kind) + "/" + std::to_string(n);
+                const std::string p = "process" + std::string(kind) + "/" + std::to_string(n);
+                std::printf("  %-22s run %8.2f  engine %8.2f  run/engine %5.2f  (VST 3 process/engine %5.2f)\n",
+                            l.c_str(), ns(r, l, aggregate), ns(r, e, aggregate),
+                            ns(r, l, aggregate) / ns(r, e, aggregate), ns(r, p, aggregate) / ns(r, e, aggregate));
+            }
+        }
+#endif
         // A host with the bits on: the protocol is the four exchanges and the
         // entry's one read; nothing is written.
         const double flushingHost = 4.0 * ns(r, "exchange", aggregate) + ns(r, "mxcsr_read", aggregate);
@@ -151,7 +193,8 @@ void printFigures(FigureReporter& r) {
                     "process_flushing_host/1", ns(r, "process_flushing_host/1", aggregate), fixed, flushingHost,
                     fixed / flushingHost);
     }
-    std::printf("goals: process/engine <= 1.1 at 32 samples; fixed/protocol <= 1.3 at 1 sample\n");
+    std::printf("goals: process/engine <= 1.1 at 32 samples; fixed/protocol <= 1.3 at 1 sample;"
+                " LV2 run/engine <= 1.1 at 32 samples\n");
 }
 
 }  // namespace
@@ -167,6 +210,12 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(("process" + suffix).c_str(), [n, automation](benchmark::State& s) {
                 processorProcess(s, n, automation);
             })->ComputeStatistics("min", benchMinimum);
+#if defined(HV_HAVE_LV2)
+            benchmark::RegisterBenchmark(("lv2run" + suffix).c_str(), [n, automation](benchmark::State& s) {
+                lv2Run(s, n, automation);
+            })->ComputeStatistics("min", benchMinimum);
+            reporter.itemsPerIteration["lv2run" + suffix] = 1;
+#endif
             reporter.itemsPerIteration["engine" + suffix] = 1;
             reporter.itemsPerIteration["process" + suffix] = 1;
         }

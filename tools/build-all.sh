@@ -8,8 +8,12 @@
 #   Contents/Info.plist, Contents/PkgInfo           ld64.lld against the stand-in; on a
 #                                                   Mac see cmake/macos-stub/README.md)
 #   Contents/Resources/moduleinfo.json
-# and build/all/hv_example_fx_lp1.vst3.zip of it, with the factory presets
-# beside the bundle (presets/<company>/<plug-in name>/). Each host opens only
+# the LV2 bundle of each Linux CPU (LV2 has no multi-CPU bundle),
+#   lv2/x86_64-linux/hv_example_fx_lp1.lv2/      Linux x86-64
+#   lv2/aarch64-linux/hv_example_fx_lp1.lv2/     Linux AArch64
+# each with manifest.ttl, the plug-in's and the presets' Turtle and the
+# module, and build/all/hv_example_fx_lp1.vst3.zip of it all, with the
+# factory presets beside the VST 3 bundle (presets/<company>/<plug-in name>/). Each host opens only
 # its own platform's folder. CMake presets to build may be named on the command line (the
 # bundle then holds only theirs); all four by default.
 set -euo pipefail
@@ -23,6 +27,8 @@ for preset in "${presets[@]}"; do
   targets=(hv_example_fx_lp1)
   # moduleinfo.json comes from the native build, which runs its generator.
   [[ $preset == default ]] && targets+=(hv_bundle_resources)
+  # The LV2 module, with its Turtle, on the Linux CPUs.
+  [[ $preset == default || $preset == aarch64-linux ]] && targets+=(hv_example_fx_lp1_lv2)
   env -u LIBRARY_PATH cmake --preset "$preset" >/dev/null
   env -u LIBRARY_PATH cmake --build --preset "$preset" --target "${targets[@]}"
 done
@@ -30,7 +36,7 @@ done
 name=hv_example_fx_lp1.vst3
 out=$root/build/all
 merged=$out/$name
-rm -rf "$merged" "$merged.zip" "$out/presets"
+rm -rf "$merged" "$merged.zip" "$out/presets" "$out/lv2"
 mkdir -p "$merged/Contents"
 for preset in "${presets[@]}"; do
   contents=build/$preset/$name/Contents
@@ -46,11 +52,27 @@ for preset in "${presets[@]}"; do
     cp -R "$contents/$part" "$merged/Contents/"
   done
 done
+# One LV2 bundle per Linux CPU, in a folder named as the VST 3 bundle's.
+lv2_parts=()
+for preset in "${presets[@]}"; do
+  case $preset in
+    default) cpu=x86_64-linux ;;
+    aarch64-linux) cpu=aarch64-linux ;;
+    *) continue ;;
+  esac
+  lv2=build/$preset/hv_example_fx_lp1.lv2
+  for file in manifest.ttl hv_example_fx_lp1.ttl presets.ttl hv_example_fx_lp1.so; do
+    [[ -s $lv2/$file ]] || { echo "build-all: $preset built no $lv2/$file" >&2; exit 1; }
+  done
+  mkdir -p "$out/lv2/$cpu"
+  cp -R "$lv2" "$out/lv2/$cpu/"
+  lv2_parts=(lv2)
+done
 # Every build stages the factory presets as presets/<company>/<plug-in name>/;
 # the zip carries them beside the bundle, for the user's preset folder.
 cp -R "build/${presets[0]}/presets" "$out/presets"
-(cd "$out" && cmake -E tar cf "$name.zip" --format=zip "$name" presets)
+(cd "$out" && cmake -E tar cf "$name.zip" --format=zip "$name" presets "${lv2_parts[@]}")
 
 echo "bundle: $merged"
 echo "zip:    $merged.zip"
-(cd "$out" && find "$name" presets -type f | LC_ALL=C sort | sed 's/^/  /')
+(cd "$out" && find "$name" presets "${lv2_parts[@]}" -type f | LC_ALL=C sort | sed 's/^/  /')

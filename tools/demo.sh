@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# The main command: builds the plug-in bundle, installs it where VST 3 hosts
-# look for it, renders a demo through the installed bundle with our
-# command-line host (vst3host) and draws the plug-in's response.
+# The main command: builds the plug-in bundles, installs them where VST 3 and
+# LV2 hosts look for them, renders a demo through the installed VST 3 bundle
+# with our command-line host (vst3host), draws the plug-in's response, and
+# renders a factory preset through the installed LV2 bundle with lilv's
+# lv2apply, which gives the VST 3 render's samples.
 #
 #   bash tools/demo.sh [INPUT.wav] [--prefix DIR] [--out DIR]
 #
 # INPUT.wav: your own audio (its first channel is rendered); without it a
 # generated test signal is used (2 s of white noise, then a saw rising from
-# 55 to 880 Hz). --prefix DIR installs to DIR/lib/vst3 instead of ~/.vst3.
+# 55 to 880 Hz). --prefix DIR installs to DIR/lib/vst3 and DIR/lib/lv2
+# instead of ~/.vst3 and ~/.lv2.
 # --out DIR: where the results go (default build/demo). The factory presets
 # are installed too, and one of them renders the input once more.
 set -euo pipefail
@@ -28,7 +31,10 @@ bash tools/deps.sh
 
 echo "== building"
 cmake --preset default >/dev/null
-cmake --build --preset default --target hv_example_fx_lp1 hv_bundle_resources vst3host
+targets=(hv_example_fx_lp1 hv_bundle_resources vst3host)
+# The LV2 bundle where the build makes one (Linux with lv2-dev).
+if grep -q '^HV_LV2_BUNDLE_DIR:' build/default/CMakeCache.txt; then targets+=(hv_example_fx_lp1_lv2); fi
+cmake --build --preset default --target "${targets[@]}"
 host=$root/build/default/tools/host/vst3host
 
 echo "== installing"
@@ -37,10 +43,12 @@ preset_folder=$(cd build/default/presets && echo */*)
 if [[ -n "$prefix" ]]; then
   cmake --install build/default --prefix "$prefix"
   bundle=$(cd "$prefix" && pwd)/lib/vst3/hv_example_fx_lp1.vst3
+  lv2_bundle=$(cd "$prefix" && pwd)/lib/lv2/hv_example_fx_lp1.lv2
   presets=$(cd "$prefix" && pwd)/share/vst3/presets/$preset_folder
 else
   cmake --install build/default
   bundle=$HOME/.vst3/hv_example_fx_lp1.vst3
+  lv2_bundle=$HOME/.lv2/hv_example_fx_lp1.lv2
   presets=$HOME/.vst3/presets/$preset_folder
 fi
 "$host" info "$bundle" | sed -n '1,4p;/^effect/,$p'
@@ -61,6 +69,18 @@ half=$(awk -v s="$seconds" 'BEGIN { printf "%.6f", s / 2 }')
 "$host" render "$bundle" "$input" "$out/demo-warm-tape.wav" --preset "$presets/Warm Tape.vstpreset"
 "$host" response "$bundle" --svg "$out/response.svg" --csv "$out/response.csv" --set Cutoff=1000
 
+# The same preset through the LV2 bundle: its value from presets.ttl, set on
+# the cutoff port, rendered by lilv's lv2apply.
+lv2_text=""
+if [[ -d "$lv2_bundle" ]] && command -v lv2apply >/dev/null; then
+  uri=$(sed -n 's/^<\(https:[^>]*\)>$/\1/p' "$lv2_bundle/manifest.ttl" | head -1)
+  warm=$(awk '/rdfs:label "Warm Tape"/ { found = 1 } found && /pset:value/ { print $2; exit }' "$lv2_bundle/presets.ttl")
+  LV2_PATH=$(dirname "$lv2_bundle") lv2apply -i "$input" -o "$out/demo-lv2-warm-tape.wav" -c cutoff "$warm" "$uri" >/dev/null
+  differing=$("$host" compare "$out/demo-warm-tape.wav" "$out/demo-lv2-warm-tape.wav" | awk '$1 == "differing" { print $2 }')
+  lv2_text="  installed LV2:    $lv2_bundle
+  LV2 with preset:  $out/demo-lv2-warm-tape.wav  (\"Warm Tape\" through lv2apply; $differing samples differ from the VST 3 render)"
+fi
+
 cat <<TEXT
 == done
   installed bundle: $bundle
@@ -70,4 +90,5 @@ cat <<TEXT
   with a preset:    $out/demo-warm-tape.wav  (the "Warm Tape" preset)
   plug-in state:    $out/demo-state.bin
   response plot:    $out/response.svg  (data: $out/response.csv)
+${lv2_text}
 TEXT

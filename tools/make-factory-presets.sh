@@ -13,14 +13,11 @@ host=$build/tools/host/vst3host
 bundle=$build/hv_example_fx_lp1.vst3
 out=$root/bundle/presets
 
-# name | Cutoff in Hz. A first-order lowpass falls gently (6 dB per octave):
-# each setting is heard as a colour rather than a cut.
-presets=(
-  "Soften Highs|8000"      # takes the edge off bright cymbals and harsh synths
-  "Warm Tape|3500"         # the rounded top of an old tape machine
-  "Old Radio|1200"         # a small speaker, voices up front
-  "Through the Wall|200"   # the party next door
-)
+# name | Cutoff in Hz, from the one table of the factory presets, which the
+# LV2 presets are made from too.
+table=$root/src/plugin/factory_presets.h
+mapfile -t presets < <(sed -n 's/^ *{"\([^"]*\)", *\([0-9][0-9]*\)}.*$/\1|\2/p' "$table")
+((${#presets[@]} > 0)) || { echo "no presets in $table" >&2; exit 1; }
 
 rm -f "$out"/*.vstpreset
 for entry in "${presets[@]}"; do

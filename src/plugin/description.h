@@ -1,48 +1,52 @@
-// The plug-in's identity as a host sees it: class identifiers, class texts
-// and the two bus descriptions. Constant for the life of the module.
+// The product as every format presents it: its name, vendor, web address,
+// e-mail, version and category words. Plain constant data, valid from load
+// to unload; each format's glue copies it into its own records, and the
+// build's generators write the files a host reads without loading the
+// module from it.
 #pragma once
 
-#include "../vst3/vst3_abi.h"
+#include <stdint.h>
 
-extern const vst3::Uid dataPluginCID;
-extern const vst3::Uid dataControllerCID;
-
-extern const vst3::char16 dataProductNameW[64];
-extern const vst3::char16 dataVST3ControllerNameW[64];
-extern const vst3::char16 dataProductVersionW[64];
-extern const vst3::char16 dataVST3SDKVersionW[64];
-
-extern const vst3::BusInfo busInfoAudioInput;
-extern const vst3::BusInfo busInfoAudioOutput;
-
-// 8-bit texts of the factory and class records.
+// The texts as literals, so that a format can make its own character width
+// of them at compile time and check them against its record fields.
 #define dataVendor "Kelvaron"
 #define dataVendorUrl "https://www.kelvaron.example"
 #define dataVendorEmail "support@kelvaron.example"
 #define dataProductName "Halvane 1st-order lowpass example"
-#define dataControllerName "Halvane 1st-order lowpass example Controller"
 #define dataProductVersion "1.3.0.1"
-#define dataSDKVersion "VST VST 3.7.12 | Fenlo"
+// The category words, most general first, joined by "|".
 #define dataSubCategories "Fx|Filter"
 
-// Flags of the factory and of the two classes.
-constexpr vst3::int32 dataFactoryFlags = vst3::kFactoryUnicode;
-constexpr vst3::uint32 dataPluginClassFlags = vst3::kDistributable;
-constexpr vst3::uint32 dataControllerClassFlags = 0;
-
-// One class that the factory offers. The 8-bit texts fit their class-record
-// fields with their terminators (checked where the table is defined); the
-// UTF-16 name is a whole 64-unit array.
-struct classDescription {
-    const vst3::Uid* cid;
-    const char* category;
-    const char* name;
-    const vst3::char16* nameW;
-    const char* subCategories;
-    vst3::uint32 classFlags;
+// The version as numbers: major, minor, patch, build. Later products compare
+// greater, part by part from the left.
+struct productVersion {
+    uint16_t major, minor, patch, build;
 };
 
-// The classes by their index: the processor, then its controller. The factory
-// and the moduleinfo.json generator both read this table.
-extern const classDescription dataClasses[];
-extern const vst3::int32 dataClassCount;
+struct productRecord {
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* email;
+    const char* versionText;
+    productVersion version;
+    const char* categories;
+};
+
+inline constexpr productRecord dataProduct = {
+    dataProductName, dataVendor, dataVendorUrl, dataVendorEmail, dataProductVersion, {1, 3, 0, 1}, dataSubCategories,
+};
+
+// The version text is the numbers, so one cannot change without the other.
+constexpr bool productVersionTextMatches(const char* text, productVersion v) {
+    const uint16_t parts[4] = {v.major, v.minor, v.patch, v.build};
+    for (int i = 0; i < 4; i++) {
+        uint32_t n = 0;
+        bool digit = false;
+        while (*text >= '0' && *text <= '9') n = n * 10 + (uint32_t)(*text++ - '0'), digit = true;
+        if (!digit || n != parts[i]) return false;
+        if (i < 3 && *text++ != '.') return false;
+    }
+    return *text == 0;
+}
+static_assert(productVersionTextMatches(dataProductVersion, dataProduct.version), "version text and numbers");

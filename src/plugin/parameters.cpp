@@ -1,6 +1,6 @@
 // The parameter tables and the four value operations. Pure functions of
-// constant data: safe on any thread (the audio thread through the
-// processor's parameter pass, the main thread through the controller).
+// constant data: safe on any thread (a format's audio thread through its
+// parameter pass, the main thread through a controller).
 #include "parameters.h"
 
 #include <math.h>
@@ -8,17 +8,9 @@
 
 #include "value_checks.h"
 
-using namespace vst3;
-
 const parameterDescription parameterInData[parameterCount] = {
     // Cutoff: 20..20000 Hz, default 1000 Hz, logarithmic law.
     {0, 20.0, 20000.0, 1000.0, parameterFlagLog, 6.907755278982137},
-};
-
-// defaultNormalizedValue is paramPlainToNormalized(1000) of the table above,
-// stored rather than computed.
-const ParameterInfo parameterInfo[parameterCount] = {
-    {parameterIdCutoff, u"Cutoff", u"Cutoff", u"Hz", 0, 0.5663233347786729, kRootUnitId, kCanAutomate},
 };
 
 double paramNormalizedToPlain(const parameterDescription* param, double normalized) {

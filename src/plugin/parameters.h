@@ -1,10 +1,9 @@
 // The plug-in's parameter tables and the laws that turn normalized values
-// (0..1, what the host automates) and plain values (Hz) into each other.
+// (0..1, what a host automates) and plain values (Hz) into each other.
+// Plain data and pure functions: any thread.
 #pragma once
 
 #include <stdint.h>
-
-#include "../vst3/vst3_abi.h"
 
 typedef struct parameterDescription {
     uint64_t reserved;  // unused, 0
@@ -22,10 +21,29 @@ enum : uint32_t {
 };
 
 enum { parameterCount = 1, parameterIndexCutoff = 0 };
-enum : vst3::ParamID { parameterIdCutoff = 0x6a566fcd };
+enum : uint32_t { parameterIdCutoff = 0x6a566fcd };
+
+// What a host shows and keeps of a parameter besides its range, default and
+// law (parameterInData, same index). The identifier and the symbol name the
+// parameter in saved songs and never change once shipped.
+struct parameterIdentity {
+    uint32_t id;                // a 32-bit number, for formats that number parameters
+    const char* symbol;         // lower case letters, digits and "_", for formats that name them
+    const char* name;           // "Cutoff"
+    const char* shortName;
+    const char* unit;           // "Hz"
+    int32_t stepCount;          // 0: continuous
+    double defaultNormalized;   // paramPlainToNormalized(defaultValue), stored
+    bool automatable;
+};
 
 extern const parameterDescription parameterInData[parameterCount];
-extern const vst3::ParameterInfo parameterInfo[parameterCount];
+
+// defaultNormalized is paramPlainToNormalized(1000) of parameterInData,
+// stored rather than computed.
+inline constexpr parameterIdentity parameterTable[parameterCount] = {
+    {parameterIdCutoff, "cutoff", "Cutoff", "Cutoff", "Hz", 0, 0.5663233347786729, true},
+};
 
 double paramNormalizedToPlain(const parameterDescription* param, double normalized);
 double paramPlainToNormalized(const parameterDescription* param, double plain);

@@ -6,6 +6,7 @@
 
 #include "../plugin/parameters.h"
 #include "../plugin/value_checks.h"
+#include "parameter_info.h"
 #include "state_stream.h"
 #include "value_text.h"
 

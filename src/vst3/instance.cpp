@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../plugin/description.h"
+#include "description.h"
 #include "../plugin/parameters.h"
 #include "controller.h"
 #include "factory.h"

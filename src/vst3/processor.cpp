@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../plugin/description.h"
+#include "description.h"
 
 using namespace vst3;
 

@@ -66,11 +66,12 @@ static void writeSilence(const ProcessData* data, int32 numSamples) {
     }
 }
 
-// Audio thread. Allocates nothing, never waits, always kResultOk.
+// Audio thread. Allocates nothing, never waits, always kResultOk. The float
+// mode holds from before the first parameter pass to after the second.
 tresult VST3_API pluginProcess(IAudioProcessor* self, ProcessData* data) {
     pluginObject* plugin = pluginFromIAudioProcessor(self);
 
-    const uint32_t entryMode = platformFloatModeEnter();
+    const floatModeScope floatMode;
 
     processParams(plugin, data, true);
 
@@ -90,7 +91,5 @@ tresult VST3_API pluginProcess(IAudioProcessor* self, ProcessData* data) {
     }
 
     processParams(plugin, data, false);
-
-    platformFloatModeRestore(entryMode);
     return kResultOk;
 }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "plugin/parameters.h"
+#include "vst3/parameter_info.h"
 
 namespace {
 

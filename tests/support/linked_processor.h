@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "host_doubles.h"
-#include "plugin/description.h"
+#include "vst3/description.h"
 #include "vst3/factory.h"
 #include "vst3/processor.h"
 

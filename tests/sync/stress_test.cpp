@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "host_doubles.h"
-#include "plugin/description.h"
+#include "vst3/description.h"
 #include "vst3/factory.h"
 #include "vst3/processor.h"
 

@@ -1,7 +1,8 @@
 // Writes the bundle's Contents/Resources/moduleinfo.json from the constants
-// the module itself reports: the description data and texts of
-// src/plugin/description.h and the class identifiers, as the 32 hex digits
-// of their four words. JSON5 style (a comma after every member), as hosts'
+// the module itself reports: the core's product record
+// (src/plugin/description.h) and the VST 3 class table made from it
+// (src/vst3/description.h), the class identifiers as the 32 hex digits of
+// their four words. JSON5 style (a comma after every member), as hosts'
 // readers of this file expect.
 //
 //   hv_moduleinfo OUT.json MODULE-NAME
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/description.h"
+#include "vst3/description.h"
 #include "text.h"
 
 using namespace vst3;

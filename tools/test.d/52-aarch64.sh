@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The Linux AArch64 module, cross-built with Debian's aarch64-linux-gnu g++:
-# its exports and libraries are checked, its objects hold no fused
-# multiply-add, and the whole test suite built for AArch64 (the signal-path
+# The Linux AArch64 modules (VST 3 and LV2), cross-built with Debian's
+# aarch64-linux-gnu g++: their exports and libraries are checked, their
+# objects hold no fused multiply-add, and the whole test suite built for AArch64 (the signal-path
 # tests and the tests that load the bundle as a host does) runs under
 # qemu-user, whose floating point follows AArch64's rules (underflow before
 # rounding among them). The engine digest and the render hash are the x86-64
@@ -20,6 +20,20 @@ module=$build/hv_example_fx_lp1.vst3/Contents/aarch64-linux/hv_example_fx_lp1.so
 machine=$(readelf -h "$module" | awk -F: '/Machine:/ { gsub(/^ +/, "", $2); print $2 }')
 [[ "$machine" == AArch64 ]] || { echo "aarch64: the module is built for '$machine'" >&2; exit 1; }
 HV_MODULE_FILE=$root/$module bash tools/test.d/30-module-symbols.sh
+
+# The LV2 bundle for AArch64: its module as the x86-64 one, its Turtle
+# (written under qemu) the x86-64 build's bytes.
+lv2_module=$build/hv_example_fx_lp1.lv2/hv_example_fx_lp1.so
+machine=$(readelf -h "$lv2_module" | awk -F: '/Machine:/ { gsub(/^ +/, "", $2); print $2 }')
+[[ "$machine" == AArch64 ]] || { echo "aarch64: the LV2 module is built for '$machine'" >&2; exit 1; }
+bash tools/check-lv2-module.sh "$lv2_module"
+if [[ -d build/default/hv_example_fx_lp1.lv2 ]]; then
+  for file in manifest.ttl hv_example_fx_lp1.ttl presets.ttl; do
+    cmp "$build/hv_example_fx_lp1.lv2/$file" "build/default/hv_example_fx_lp1.lv2/$file" ||
+      { echo "aarch64: the LV2 $file differs from the x86-64 build's" >&2; exit 1; }
+  done
+  echo "aarch64: the LV2 Turtle is the x86-64 build's"
+fi
 
 # The tests inline the per-sample code too, so their objects count as well.
 objects=$(find "$build/src" "$build/tests/dsp" -name '*.o')

@@ -1,6 +1,7 @@
-// The plug-in's identity: class identifiers, the UTF-16 class texts and the
-// two bus descriptions. All of it is constant-initialized data, valid from
-// load (before any entry) to unload; nothing here runs code.
+// The plug-in's VST 3 identity: class identifiers, the UTF-16 class texts and
+// the two bus descriptions, the texts from the core's product record. All of
+// it is constant-initialized data, valid from load (before any entry) to
+// unload; nothing here runs code.
 #include "description.h"
 
 using namespace vst3;

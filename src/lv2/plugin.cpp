@@ -1,0 +1,100 @@
+// The instance's life: instantiate, connect_port, activate, run, deactivate,
+// cleanup. run is the audio path: it allocates nothing, takes no lock and
+// calls nothing outside the engine, under the float mode of the core.
+#include "plugin.h"
+
+#include <float.h>
+#include <stdlib.h>
+
+#include "../plugin/machine.h"
+#include "../plugin/parameters.h"
+#include "../plugin/value_checks.h"
+
+// Main thread. A rate that is no finite positive number in single precision
+// (the engine's), or above lv2MaxSampleRate, is refused: the filter's
+// coefficients would be NaN for good. The bundle path and the features are
+// not needed.
+LV2_Handle lv2Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const*) {
+    if (!(rate > 0.0) || rate > lv2MaxSampleRate) return nullptr;
+    const float engineRate = (float)rate;
+    if (!(engineRate >= FLT_MIN)) return nullptr;  // zero or subnormal once rounded
+    lv2Plugin* plugin = (lv2Plugin*)calloc(1, sizeof(lv2Plugin));
+    if (!plugin) return nullptr;
+    const parameterDescription* cutoff = &parameterInData[parameterIndexCutoff];
+    engineInit(&plugin->engine);
+    plugin->cutoff = (float)cutoff->defaultValue;
+    engineSetParameter(&plugin->engine, engineParamCutoff, plugin->cutoff);
+    engineSetSampleRate(&plugin->engine, engineRate);
+    engineReset(&plugin->engine);
+    plugin->settlePending = 1;
+    return plugin;
+}
+
+// Either thread. An index the plug-in does not have is ignored.
+void lv2ConnectPort(LV2_Handle instance, uint32_t port, void* data) {
+    lv2Plugin* plugin = (lv2Plugin*)instance;
+    if (port < lv2PortCount) plugin->ports[port] = (float*)data;
+}
+
+// Main thread. The next run starts settled on the control's value, from
+// silent memory.
+void lv2Activate(LV2_Handle instance) {
+    ((lv2Plugin*)instance)->settlePending = 1;
+}
+
+// Audio thread: the control at the block's start, clamped into its range; a
+// NaN or an infinity keeps the last good value.
+static float readCutoff(const lv2Plugin* plugin) {
+    const float control = *plugin->ports[lv2PortCutoff];
+    if (!valueIsFinite(control)) return plugin->cutoff;
+    return (float)paramClamp(&parameterInData[parameterIndexCutoff], (double)control);
+}
+
+// Audio thread. The control is read once, at the block's start: the first
+// run after activate settles on it (as a VST 3 render starts settled on its
+// value), a later change glides from the block's first sample. A port left
+// unconnected makes the block a no-op; input and output may be one buffer.
+void lv2Run(LV2_Handle instance, uint32_t sampleCount) {
+    lv2Plugin* plugin = (lv2Plugin*)instance;
+    if (!plugin->ports[lv2PortInput] || !plugin->ports[lv2PortOutput] || !plugin->ports[lv2PortCutoff]) return;
+    const floatModeScope floatMode;
+
+    const float cutoff = readCutoff(plugin);
+    if (plugin->settlePending) {
+        engineSetParameter(&plugin->engine, engineParamCutoff, cutoff);
+        engineReset(&plugin->engine);
+        plugin->settlePending = 0;
+    } else if (!(cutoff == plugin->cutoff)) {
+        engineSetParameter(&plugin->engine, engineParamCutoff, cutoff);
+    }
+    plugin->cutoff = cutoff;
+
+    // The engine counts in int: a longer block goes in pieces, which the
+    // per-sample coefficients make the same as one.
+    const float* input = plugin->ports[lv2PortInput];
+    float* output = plugin->ports[lv2PortOutput];
+    const uint32_t piece = 1u << 30;
+    while (sampleCount > 0) {
+        const uint32_t n = sampleCount < piece ? sampleCount : piece;
+        const float* inputs[1] = {input};
+        float* outputs[1] = {output};
+        engineProcess(&plugin->engine, inputs, outputs, (int)n);
+        input += n;
+        output += n;
+        sampleCount -= n;
+    }
+}
+
+// Main thread. Nothing to stop: the engine holds no resources.
+void lv2Deactivate(LV2_Handle) {}
+
+// Main thread.
+void lv2Cleanup(LV2_Handle instance) {
+    free(instance);
+}
+
+// Any thread. No extension: the control port's value is the whole state,
+// and hosts save it.
+const void* lv2ExtensionData(const char*) {
+    return nullptr;
+}

@@ -1,0 +1,35 @@
+// One LV2 instance: the engine, the host's port buffers and the cutoff as
+// last read. One heap block per instance; run touches nothing outside it.
+//
+// Threads: instantiate, activate, deactivate and cleanup on the host's main
+// thread, connect_port on either, run on its audio thread; LV2 never runs
+// two of them at once on one instance.
+#pragma once
+
+#include <stdint.h>
+
+#include <lv2/core/lv2.h>
+
+#include "../plugin/engine.h"
+#include "ports.h"
+
+struct lv2Plugin {
+    effectEngine engine;
+    float* ports[lv2PortCount];  // borrowed; null until connected
+    float cutoff;                // the last good control value, in force in the engine
+    uint8_t settlePending;       // 1 from activate to the first run
+};
+
+// The descriptor's operations (plugin.cpp).
+LV2_Handle lv2Instantiate(const LV2_Descriptor* descriptor, double rate, const char* bundlePath,
+                          const LV2_Feature* const* features);
+void lv2ConnectPort(LV2_Handle instance, uint32_t port, void* data);
+void lv2Activate(LV2_Handle instance);
+void lv2Run(LV2_Handle instance, uint32_t sampleCount);
+void lv2Deactivate(LV2_Handle instance);
+void lv2Cleanup(LV2_Handle instance);
+const void* lv2ExtensionData(const char* uri);
+
+// The fastest rate hosts offer is 768 kHz; twice that is the most an
+// instance accepts.
+constexpr double lv2MaxSampleRate = 1536000.0;

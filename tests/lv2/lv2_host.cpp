@@ -1,0 +1,68 @@
+#include "lv2_host.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace hv_test {
+
+std::string lv2ModuleUnderTest() {
+    const char* bundle = std::getenv("HV_LV2_BUNDLE");
+    return std::string(bundle && *bundle ? bundle : HV_DEFAULT_LV2_BUNDLE) + "/hv_example_fx_lp1.so";
+}
+
+LV2_Descriptor_Function lv2DescriptorFunction() {
+    // Loaded for the life of the test binary, as a host keeps a scanned module.
+    static void* handle = dlopen(lv2ModuleUnderTest().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        ADD_FAILURE() << "cannot load " << lv2ModuleUnderTest() << ": " << dlerror();
+        return nullptr;
+    }
+    auto entry = (LV2_Descriptor_Function)dlsym(handle, "lv2_descriptor");
+    if (!entry) ADD_FAILURE() << "no lv2_descriptor in " << lv2ModuleUnderTest();
+    return entry;
+}
+
+const LV2_Descriptor* lv2Descriptor() {
+    LV2_Descriptor_Function entry = lv2DescriptorFunction();
+    return entry ? entry(0) : nullptr;
+}
+
+Lv2Instance::Lv2Instance(double rate, const LV2_Descriptor* d) : descriptor(d) {
+    if (descriptor) handle = descriptor->instantiate(descriptor, rate, "/nonexistent/", nullptr);
+}
+
+Lv2Instance::~Lv2Instance() {
+    if (handle) {
+        descriptor->deactivate(handle);
+        descriptor->cleanup(handle);
+    }
+}
+
+void Lv2Instance::run(const float* in, float* out, uint32_t n) {
+    connect(lv2Cutoff, &cutoff);
+    connect(lv2In, (void*)in);
+    connect(lv2Out, out);
+    runRaw(n);
+}
+
+std::vector<float> lv2Render(double rate, const std::vector<float>& in, int block,
+                             float (*cutoffAt)(int block, const void* context), const void* context) {
+    std::vector<float> out(in.size());
+    Lv2Instance instance(rate);
+    if (!instance.handle) {
+        ADD_FAILURE() << "instantiate refused " << rate;
+        return out;
+    }
+    instance.cutoff = cutoffAt(0, context);
+    instance.activate();
+    for (size_t at = 0, b = 0; at < in.size(); at += (size_t)block, b++) {
+        const size_t n = std::min((size_t)block, in.size() - at);
+        instance.cutoff = cutoffAt((int)b, context);
+        instance.run(in.data() + at, out.data() + at, (uint32_t)n);
+    }
+    return out;
+}
+
+}  // namespace hv_test

@@ -1,0 +1,330 @@
+// The LV2 module as a host sees it: its one entry, instantiate's answers to
+// rates, and run under every mistake a host can make (the table of bad
+// inputs); then the same bits as the VST 3 module for the same blocks and
+// the same cutoff at each block's start.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "host_doubles.h"
+#include "lv2_host.h"
+
+using namespace hv_test;
+
+namespace {
+
+const float inf = std::numeric_limits<float>::infinity();
+const float qnan = std::numeric_limits<float>::quiet_NaN();
+
+bool allFinite(const std::vector<float>& v) {
+    for (float s : v)
+        if (!std::isfinite(s)) return false;
+    return true;
+}
+
+size_t differing(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    size_t count = 0;
+    for (size_t i = 0; i < a.size(); i++) count += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
+    return count;
+}
+
+float constantCutoff(int, const void* context) { return *(const float*)context; }
+
+// A guard of samples around a buffer: what run must leave alone.
+struct Guarded {
+    static constexpr int guard = 16;
+    static constexpr float untouched = 7.0f;
+    explicit Guarded(size_t n) : storage(n + 2 * guard, untouched) {}
+    std::vector<float> storage;
+    float* data() { return storage.data() + guard; }
+    bool guardsIntact() const {
+        for (int i = 0; i < guard; i++)
+            if (storage[i] != untouched || storage[storage.size() - 1 - i] != untouched) return false;
+        return true;
+    }
+};
+
+}  // namespace
+
+// ------------------------------------------------------------ the entry
+
+TEST(Lv2Entry, IndexZeroIsThePluginAndNoOtherIndexIsAny) {
+    LV2_Descriptor_Function entry = lv2DescriptorFunction();
+    ASSERT_NE(entry, nullptr);
+    const LV2_Descriptor* d = entry(0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->URI, "https://www.kelvaron.example/plugins/hv_example_fx_lp1");
+    EXPECT_EQ(entry(0), d) << "one static descriptor";
+    for (uint32_t index : {1u, 2u, 255u, 0x80000000u, 0xFFFFFFFFu}) EXPECT_EQ(entry(index), nullptr) << index;
+    EXPECT_NE(d->instantiate, nullptr);
+    EXPECT_NE(d->connect_port, nullptr);
+    EXPECT_NE(d->run, nullptr);
+    EXPECT_NE(d->cleanup, nullptr);
+    ASSERT_NE(d->extension_data, nullptr);
+    EXPECT_EQ(d->extension_data("http://lv2plug.in/ns/ext/state#interface"), nullptr) << "no state extension";
+}
+
+// ------------------------------------------------------ bad inputs, a table
+
+struct RateCase {
+    double rate;
+    bool accepted;
+};
+
+TEST(Lv2BadInputs, InstantiateRefusesRatesThatAreNoUsableNumber) {
+    const double dinf = std::numeric_limits<double>::infinity();
+    const RateCase cases[] = {
+        {0.0, false},      {-0.0, false},       {-48000.0, false},     {std::nan(""), false},
+        {dinf, false},     {-dinf, false},      {1536000.0001, false}, {1e300, false},
+        {1e-310, false},   {1e-45, false},      {1536000.0, true},     {768000.0, true},
+        {44100.0, true},   {8000.0, true},      {22050.5, true},       {1.0, true},
+        {1e-30, true},     {1.2e-38, true},
+    };
+    for (const RateCase& c : cases) {
+        Lv2Instance instance(c.rate);
+        EXPECT_EQ(instance.handle != nullptr, c.accepted) << "rate " << c.rate;
+        if (!instance.handle) continue;
+        // An accepted rate gives a usable filter.
+        std::vector<float> in = noise(2048, 3), out(2048);
+        instance.activate();
+        instance.run(in.data(), out.data(), (uint32_t)in.size());
+        EXPECT_TRUE(allFinite(out)) << "rate " << c.rate;
+    }
+}
+
+// A port left unconnected makes run a no-op: nothing written, no crash.
+TEST(Lv2BadInputs, AnUnconnectedPortMakesRunDoNothing) {
+    std::vector<float> in = noise(256, 1);
+    for (uint32_t missing : {lv2In, lv2Out, lv2Cutoff}) {
+        Lv2Instance instance(48000.0);
+        ASSERT_NE(instance.handle, nullptr);
+        Guarded out(in.size());
+        float cutoff = 500.0f;
+        if (missing != lv2In) instance.connect(lv2In, in.data());
+        if (missing != lv2Out) instance.connect(lv2Out, out.data());
+        if (missing != lv2Cutoff) instance.connect(lv2Cutoff, &cutoff);
+        instance.activate();
+        instance.runRaw((uint32_t)in.size());
+        for (size_t i = 0; i < out.storage.size(); i++)
+            ASSERT_EQ(out.storage[i], Guarded::untouched) << "port " << missing << " unconnected, sample " << i;
+    }
+}
+
+// Unknown indices are ignored: what they point at stays as it was, and the
+// known ports keep their buffers.
+TEST(Lv2BadInputs, UnknownPortsAreIgnored) {
+    std::vector<float> in = noise(512, 2);
+    float cutoff = 700.0f;
+    const std::vector<float> reference = lv2Render(48000.0, in, 512, constantCutoff, &cutoff);
+
+    Lv2Instance instance(48000.0);
+    instance.cutoff = cutoff;
+    Guarded out(in.size());
+    float decoy[8];
+    for (float& d : decoy) d = 3.0f;
+    instance.connect(lv2Cutoff, &instance.cutoff);
+    instance.connect(lv2In, in.data());
+    instance.connect(lv2Out, out.data());
+    for (uint32_t index : {3u, 4u, 1000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) instance.connect(index, decoy);
+    instance.activate();
+    instance.runRaw((uint32_t)in.size());
+    for (float d : decoy) EXPECT_EQ(d, 3.0f);
+    EXPECT_TRUE(out.guardsIntact());
+    EXPECT_EQ(differing(std::vector<float>(out.data(), out.data() + in.size()), reference), 0u);
+}
+
+// Controls outside the range are clamped into it; a NaN or an infinity keeps
+// the last good value. Each case: a first block at 800 Hz, then a block with
+// the bad control, which must sound as the block with its answer.
+struct ControlCase {
+    float control;
+    float heardAs;
+};
+
+TEST(Lv2BadInputs, ControlsAreClampedAndNonFiniteOnesKeepTheLastGoodValue) {
+    const ControlCase cases[] = {
+        {qnan, 800.0f},   {-qnan, 800.0f},       {inf, 800.0f},      {-inf, 800.0f},
+        {0.0f, 20.0f},   {-5.0f, 20.0f},       {19.999f, 20.0f},   {1e9f, 20000.0f},
+        {20000.5f, 20000.0f}, {-0.0f, 20.0f},  {1e-40f, 20.0f},    {3e38f, 20000.0f},
+    };
+    std::vector<float> in = noise(1024, 4);
+    for (const ControlCase& c : cases) {
+        float pair[2] = {800.0f, c.control};
+        float heard[2] = {800.0f, c.heardAs};
+        auto twoBlocks = [](int block, const void* context) { return ((const float*)context)[block ? 1 : 0]; };
+        std::vector<float> got = lv2Render(48000.0, in, 512, twoBlocks, pair);
+        std::vector<float> want = lv2Render(48000.0, in, 512, twoBlocks, heard);
+        EXPECT_TRUE(allFinite(got)) << c.control;
+        EXPECT_EQ(differing(got, want), 0u) << "control " << c.control << " should sound as " << c.heardAs;
+    }
+    // A first block whose control is NaN plays at the default.
+    float first = qnan, defaultCutoff = 1000.0f;
+    EXPECT_EQ(differing(lv2Render(48000.0, in, 256, constantCutoff, &first),
+                        lv2Render(48000.0, in, 256, constantCutoff, &defaultCutoff)),
+              0u);
+}
+
+// In place, n = 0 and a block of a million samples: the same samples as
+// separate buffers, no block at all and blocks of 1024.
+TEST(Lv2BadInputs, InPlaceEmptyAndHugeBlocksGiveTheSameSamples) {
+    float cutoff = 2500.0f;
+    std::vector<float> in = noise(1 << 20, 5);
+    const std::vector<float> reference = lv2Render(96000.0, in, 1024, constantCutoff, &cutoff);
+
+    {
+        Lv2Instance instance(96000.0);
+        instance.cutoff = cutoff;
+        instance.activate();
+        std::vector<float> buffer = in;
+        for (size_t at = 0; at < buffer.size(); at += 1024) {
+            instance.run(buffer.data() + at, buffer.data() + at, 0);  // n = 0 between blocks
+            instance.run(buffer.data() + at, buffer.data() + at, 1024);
+        }
+        EXPECT_EQ(differing(buffer, reference), 0u) << "in place, with empty blocks between";
+    }
+    {
+        Lv2Instance instance(96000.0);
+        instance.cutoff = cutoff;
+        instance.activate();
+        Guarded out(in.size());
+        instance.run(in.data(), out.data(), (uint32_t)in.size());
+        EXPECT_TRUE(out.guardsIntact());
+        EXPECT_EQ(differing(std::vector<float>(out.data(), out.data() + in.size()), reference), 0u)
+            << "one block of 2^20 samples";
+    }
+}
+
+// A non-finite input sample gives non-finite output only where the host put
+// it: the filter memory recovers at the next block, as the VST 3 module's.
+TEST(Lv2BadInputs, NonFiniteInputDoesNotStickInTheFilter) {
+    std::vector<float> in = noise(2048, 6);
+    in[100] = qnan;
+    in[700] = inf;
+    float cutoff = 1000.0f;
+    std::vector<float> out = lv2Render(48000.0, in, 512, constantCutoff, &cutoff);
+    EXPECT_TRUE(allFinite(std::vector<float>(out.begin() + 1024, out.end())));
+}
+
+// Instances on several threads at once, each at its own cutoff and rate,
+// each heard exactly as alone.
+TEST(Lv2BadInputs, InstancesInSeveralThreadsDoNotMeet) {
+    struct Job {
+        double rate;
+        float cutoff;
+        std::vector<float> alone, together;
+    };
+    std::vector<float> in = noise(48000, 7);
+    std::vector<Job> jobs = {{44100.0, 200.0f, {}, {}}, {48000.0, 1000.0f, {}, {}}, {96000.0, 5000.0f, {}, {}},
+                             {48000.0, 20.0f, {}, {}},  {44100.0, 20000.0f, {}, {}}, {96000.0, 300.0f, {}, {}}};
+    for (Job& job : jobs) job.alone = lv2Render(job.rate, in, 64, constantCutoff, &job.cutoff);
+    std::vector<std::thread> threads;
+    for (Job& job : jobs)
+        threads.emplace_back([&job, &in] { job.together = lv2Render(job.rate, in, 64, constantCutoff, &job.cutoff); });
+    for (std::thread& t : threads) t.join();
+    for (const Job& job : jobs) EXPECT_EQ(differing(job.alone, job.together), 0u) << job.cutoff << " Hz";
+}
+
+// ------------------------------------------------------------- same bits
+
+namespace {
+
+// The VST 3 module over the same signal: settled on the first cutoff (a
+// state loaded before activation, as a song opens), then each change at the
+// start of its block.
+std::vector<float> vst3Render(double rate, const std::vector<float>& in, int block,
+                              float (*cutoffAt)(int, const void*), const void* context) {
+    Processor p;
+    EXPECT_EQ(p.initialize(), vst3::kResultOk);
+    p.component->vtbl->activateBus(p.component, vst3::kAudio, vst3::kInput, 0, 1);
+    p.component->vtbl->activateBus(p.component, vst3::kAudio, vst3::kOutput, 0, 1);
+    vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, block, rate};
+    p.audio->vtbl->setupProcessing(p.audio, &setup);
+    float current = cutoffAt(0, context);
+    EXPECT_EQ(p.setState(current), vst3::kResultOk);
+    p.component->vtbl->setActive(p.component, 1);
+
+    std::vector<float> out(in.size());
+    for (size_t at = 0, b = 0; at < in.size(); at += (size_t)block, b++) {
+        const int n = (int)std::min((size_t)block, in.size() - at);
+        float* inPtr = (float*)in.data() + at;
+        float* outPtr = out.data() + at;
+        vst3::AudioBusBuffers inBus{1, 0, {&inPtr}}, outBus{1, 0, {&outPtr}};
+        ParamChanges changes;
+        const float wanted = cutoffAt((int)b, context);
+        if (!(wanted == current)) {
+            const double normalized = normalizedFor(wanted);
+            EXPECT_EQ(storedCutoff(normalized), wanted) << "the host can ask for exactly " << wanted;
+            changes.add({{0, normalized}});
+            current = wanted;
+        }
+        vst3::ProcessData data{};
+        data.processMode = vst3::kRealtime;
+        data.symbolicSampleSize = vst3::kSample32;
+        data.numSamples = n;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        data.inputParameterChanges = changes.changes();
+        p.process(&data);
+    }
+    return out;
+}
+
+struct ChangingCutoff {
+    static float at(int block, const void*) {
+        static const float walk[] = {1000.0f, 200.0f, 5000.0f, 20.0f, 20000.0f, 640.0f};
+        return walk[(block / 3) % 6];  // a new cutoff every three blocks
+    }
+};
+
+}  // namespace
+
+TEST(Lv2SameBits, AsTheVst3ModuleForEachCutoffRateAndBlock) {
+    const double rates[] = {44100.0, 48000.0, 96000.0};
+    const float cutoffs[] = {20.0f, 200.0f, 1000.0f, 5000.0f, 20000.0f};
+    const int blocks[] = {1, 32, 511, 512, 4096};
+    const std::vector<float> in = noise(9000, 11);
+    int compared = 0;
+    for (double rate : rates) {
+        for (int block : blocks) {
+            for (float cutoff : cutoffs) {
+                std::vector<float> lv2 = lv2Render(rate, in, block, constantCutoff, &cutoff);
+                std::vector<float> vst3 = vst3Render(rate, in, block, constantCutoff, &cutoff);
+                ASSERT_EQ(differing(lv2, vst3), 0u) << cutoff << " Hz, " << rate << " Hz rate, blocks of " << block;
+                compared++;
+            }
+            std::vector<float> lv2 = lv2Render(rate, in, block, ChangingCutoff::at, nullptr);
+            std::vector<float> vst3 = vst3Render(rate, in, block, ChangingCutoff::at, nullptr);
+            ASSERT_EQ(differing(lv2, vst3), 0u) << "changing cutoff, " << rate << " Hz rate, blocks of " << block;
+            EXPECT_TRUE(allFinite(lv2));
+            compared++;
+        }
+    }
+    EXPECT_EQ(compared, 90);
+}
+
+// A later change glides: the block after a change differs from a render
+// settled on the new cutoff, and meets it once the glide is over.
+TEST(Lv2SameBits, AChangeGlidesAndTheFirstRunStartsSettled) {
+    const std::vector<float> in = noise(48000, 12);
+    float settled = 5000.0f;
+    const std::vector<float> atTarget = lv2Render(48000.0, in, 480, constantCutoff, &settled);
+    float pair[2] = {200.0f, 5000.0f};
+    auto change = [](int block, const void* context) { return ((const float*)context)[block ? 1 : 0]; };
+    const std::vector<float> glided = lv2Render(48000.0, in, 480, change, pair);
+    float first = 200.0f;
+    const std::vector<float> low = lv2Render(48000.0, in, 480, constantCutoff, &first);
+    EXPECT_EQ(differing(std::vector<float>(glided.begin(), glided.begin() + 480),
+                        std::vector<float>(low.begin(), low.begin() + 480)),
+              0u)
+        << "the first block plays at its control from the first sample";
+    EXPECT_NE(glided[480], atTarget[480]) << "the change glides";
+    // 5 ms are 240 samples; well after them the two meet within rounding.
+    for (size_t i = 48000 - 100; i < 48000; i++) EXPECT_NEAR(glided[i], atTarget[i], 1e-5f) << i;
+}

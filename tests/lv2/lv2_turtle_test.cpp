@@ -1,0 +1,212 @@
+// The bundle's Turtle against the module: what lilv reads from the built
+// bundle (as a host's scan does) is what the loaded module and the core's
+// tables say, and the module behaves as the Turtle promises (its range, its
+// default, its presets). The factory presets of both formats come from the
+// one table.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <lilv/lilv.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host_doubles.h"
+#include "lv2/identity.h"
+#include "lv2/ports.h"
+#include "lv2_host.h"
+#include "plugin/description.h"
+#include "plugin/factory_presets.h"
+#include "plugin/parameters.h"
+#include "vstpreset.h"
+
+using namespace hv_test;
+
+namespace {
+
+const char* const lv2Ns = "http://lv2plug.in/ns/lv2core#";
+const char* const psetNs = "http://lv2plug.in/ns/ext/presets#";
+
+std::string bundleDir() {
+    const std::string module = lv2ModuleUnderTest();
+    return module.substr(0, module.rfind('/') + 1);
+}
+
+// One lilv world over the LV2 schemas and the bundle under test.
+class Lv2Turtle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The LV2 schemas (lv2-dev's bundles) give the plug-in classes.
+        setenv("LV2_PATH", "/usr/lib/lv2", 1);
+        world = lilv_world_new();
+        lilv_world_load_all(world);
+        LilvNode* bundle = lilv_new_file_uri(world, nullptr, bundleDir().c_str());
+        lilv_world_load_bundle(world, bundle);
+        lilv_node_free(bundle);
+        const LV2_Descriptor* d = lv2Descriptor();
+        ASSERT_NE(d, nullptr);
+        LilvNode* uri = lilv_new_uri(world, d->URI);
+        plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+        lilv_node_free(uri);
+        ASSERT_NE(plugin, nullptr) << "the Turtle names no plug-in " << d->URI;
+    }
+    void TearDown() override { lilv_world_free(world); }
+
+    LilvNode* node(const std::string& ns, const char* name) { return lilv_new_uri(world, (ns + name).c_str()); }
+    std::string text(const LilvNode* n) { return n ? lilv_node_as_string(n) : "(none)"; }
+
+    LilvWorld* world = nullptr;
+    const LilvPlugin* plugin = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Lv2Turtle, NamesTheLoadedModuleAndTheProduct) {
+    char* library = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)), nullptr);
+    EXPECT_EQ(std::string(library), lv2ModuleUnderTest());
+    lilv_free(library);
+
+    LilvNode* name = lilv_plugin_get_name(plugin);
+    EXPECT_EQ(text(name), dataProduct.name);
+    lilv_node_free(name);
+    EXPECT_EQ(text(lilv_plugin_class_get_uri(lilv_plugin_get_class(plugin))), std::string(lv2Ns) + "LowpassPlugin");
+    LilvNode* author = lilv_plugin_get_author_name(plugin);
+    LilvNode* email = lilv_plugin_get_author_email(plugin);
+    LilvNode* homepage = lilv_plugin_get_author_homepage(plugin);
+    EXPECT_EQ(text(author), dataProduct.vendor);
+    EXPECT_EQ(text(email), std::string("mailto:") + dataProduct.email);
+    EXPECT_EQ(text(homepage), dataProduct.url);
+    lilv_node_free(author);
+    lilv_node_free(email);
+    lilv_node_free(homepage);
+
+    LilvNodes* required = lilv_plugin_get_required_features(plugin);
+    EXPECT_EQ(lilv_nodes_size(required), 0u);
+    lilv_nodes_free(required);
+    LilvNode* hardRt = node(lv2Ns, "hardRTCapable");
+    EXPECT_TRUE(lilv_plugin_has_feature(plugin, hardRt));
+    lilv_node_free(hardRt);
+
+    const lv2Version version = lv2VersionOf(dataProduct.version);
+    for (auto [property, expected] : {std::pair<const char*, uint32_t>{"minorVersion", version.minor},
+                                      std::pair<const char*, uint32_t>{"microVersion", version.micro}}) {
+        LilvNode* p = node(lv2Ns, property);
+        LilvNodes* values = lilv_plugin_get_value(plugin, p);
+        ASSERT_EQ(lilv_nodes_size(values), 1u) << property;
+        EXPECT_EQ((uint32_t)lilv_node_as_int(lilv_nodes_get_first(values)), expected) << property;
+        lilv_nodes_free(values);
+        lilv_node_free(p);
+    }
+}
+
+// The ports as the Turtle describes them, and the module's run as they
+// promise: a control below the minimum sounds as the minimum, one above the
+// maximum as the maximum, and the default as the VST 3 module's default.
+TEST_F(Lv2Turtle, PortsAreTheCoresTableAndTheModuleKeepsTheirRange) {
+    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), (uint32_t)lv2PortCount);
+    LilvNode* audio = node(lv2Ns, "AudioPort");
+    LilvNode* control = node(lv2Ns, "ControlPort");
+    LilvNode* input = node(lv2Ns, "InputPort");
+    LilvNode* output = node(lv2Ns, "OutputPort");
+    LilvNode* logarithmic = lilv_new_uri(world, "http://lv2plug.in/ns/ext/port-props#logarithmic");
+    for (uint32_t i = 0; i < lv2PortCount; i++) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+        const lv2Port& want = lv2Ports[i];
+        EXPECT_EQ(text(lilv_port_get_symbol(plugin, port)), want.symbol);
+        LilvNode* name = lilv_port_get_name(plugin, port);
+        EXPECT_EQ(text(name), want.name);
+        lilv_node_free(name);
+        EXPECT_EQ(lilv_port_is_a(plugin, port, audio), want.kind != lv2ControlIn) << i;
+        EXPECT_EQ(lilv_port_is_a(plugin, port, control), want.kind == lv2ControlIn) << i;
+        EXPECT_EQ(lilv_port_is_a(plugin, port, input), want.kind != lv2AudioOut) << i;
+        EXPECT_EQ(lilv_port_is_a(plugin, port, output), want.kind == lv2AudioOut) << i;
+    }
+    lilv_node_free(audio);
+    lilv_node_free(control);
+    lilv_node_free(input);
+    lilv_node_free(output);
+
+    const LilvPort* cutoffPort = lilv_plugin_get_port_by_index(plugin, lv2PortCutoff);
+    EXPECT_TRUE(lilv_port_has_property(plugin, cutoffPort, logarithmic));
+    lilv_node_free(logarithmic);
+    std::vector<float> minimum(lv2PortCount), maximum(lv2PortCount), defaults(lv2PortCount);
+    lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), defaults.data());
+    const parameterDescription& range = parameterInData[parameterIndexCutoff];
+    EXPECT_EQ(minimum[lv2PortCutoff], (float)range.minValue);
+    EXPECT_EQ(maximum[lv2PortCutoff], (float)range.maxValue);
+    EXPECT_EQ(defaults[lv2PortCutoff], (float)range.defaultValue);
+
+    const std::vector<float> in = noise(4096, 21);
+    auto render = [&](float cutoff) {
+        auto constant = [](int, const void* c) { return *(const float*)c; };
+        return lv2Render(48000.0, in, 256, constant, &cutoff);
+    };
+    EXPECT_EQ(render(minimum[lv2PortCutoff] / 2), render(minimum[lv2PortCutoff]));
+    EXPECT_EQ(render(maximum[lv2PortCutoff] * 2), render(maximum[lv2PortCutoff]));
+    EXPECT_NE(render(std::nextafter(minimum[lv2PortCutoff], 1e9f)), render(minimum[lv2PortCutoff]))
+        << "the range's bottom is the module's";
+
+    // The VST 3 module at its default, never told a value.
+    Processor p;
+    p.prepare(48000.0, 256);
+    std::vector<float> vst3(in.size());
+    for (size_t at = 0; at < in.size(); at += 256) {
+        MonoBlock block(256);
+        std::copy(in.begin() + (long)at, in.begin() + (long)at + 256, block.in.begin());
+        p.process(block.prepare());
+        std::copy(block.out.begin(), block.out.begin() + 256, vst3.begin() + (long)at);
+    }
+    EXPECT_EQ(render(defaults[lv2PortCutoff]), vst3) << "the Turtle's default is the VST 3 module's";
+}
+
+// Every factory preset of the table, in the Turtle with its name and value,
+// and in bundle/presets as the .vstpreset holding the same cutoff.
+TEST_F(Lv2Turtle, PresetsAreTheFactoryTableAsTheVstpresetsAre) {
+    LilvNode* presetClass = node(psetNs, "Preset");
+    LilvNode* label = lilv_new_uri(world, "http://www.w3.org/2000/01/rdf-schema#label");
+    LilvNode* portProperty = node(lv2Ns, "port");
+    LilvNode* symbol = node(lv2Ns, "symbol");
+    LilvNode* value = node(psetNs, "value");
+    LilvNodes* presets = lilv_plugin_get_related(plugin, presetClass);
+    std::map<std::string, double> found;
+    LILV_FOREACH (nodes, i, presets) {
+        const LilvNode* preset = lilv_nodes_get(presets, i);
+        lilv_world_load_resource(world, preset);
+        LilvNode* name = lilv_world_get(world, preset, label, nullptr);
+        LilvNodes* ports = lilv_world_find_nodes(world, preset, portProperty, nullptr);
+        ASSERT_EQ(lilv_nodes_size(ports), 1u) << text(preset);
+        const LilvNode* port = lilv_nodes_get_first(ports);
+        LilvNode* portSymbol = lilv_world_get(world, port, symbol, nullptr);
+        LilvNode* portValue = lilv_world_get(world, port, value, nullptr);
+        EXPECT_EQ(text(portSymbol), parameterTable[parameterIndexCutoff].symbol);
+        found[text(name)] = lilv_node_as_float(portValue);
+        lilv_node_free(portValue);
+        lilv_node_free(portSymbol);
+        lilv_nodes_free(ports);
+        lilv_node_free(name);
+    }
+    lilv_nodes_free(presets);
+    for (LilvNode* n : {presetClass, label, portProperty, symbol, value}) lilv_node_free(n);
+
+    ASSERT_EQ(found.size(), (size_t)factoryPresetCount);
+    for (const factoryPreset& preset : factoryPresets) {
+        ASSERT_EQ(found.count(preset.name), 1u) << preset.name;
+        EXPECT_EQ(found[preset.name], (double)(float)preset.cutoff) << preset.name;
+
+        const std::string path = std::string(HV_SOURCE_DIR) + "/bundle/presets/" + preset.name + ".vstpreset";
+        std::ifstream f(path, std::ios::binary);
+        ASSERT_TRUE(f) << path;
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        PresetFile file;
+        std::string error;
+        ASSERT_TRUE(parsePreset(bytes, file, error)) << path << ": " << error;
+        const PresetChunk* comp = file.find("Comp");
+        ASSERT_NE(comp, nullptr) << path;
+        EXPECT_EQ(presetChunkBytes(bytes, *comp), floatBytes((float)preset.cutoff)) << path;
+    }
+}

@@ -1,0 +1,195 @@
+// Writes the LV2 bundle's Turtle from the tables the module itself is built
+// from: the core's product record, parameter table and factory presets, and
+// the LV2 port layout and identity of src/lv2. The same tables give the same
+// bytes: nothing depends on the time, the machine or the locale.
+//
+//   hv_lv2ttl OUT-DIR MODULE-FILE-NAME
+//
+// writes OUT-DIR/manifest.ttl (what a host reads at its scan: the plug-in,
+// its module and the presets), OUT-DIR/hv_example_fx_lp1.ttl (the plug-in
+// and its ports) and OUT-DIR/presets.ttl (the factory presets' values).
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+#include "lv2/identity.h"
+#include "lv2/ports.h"
+#include "plugin/description.h"
+#include "plugin/factory_presets.h"
+#include "plugin/parameters.h"
+
+namespace {
+
+const char* const pluginTtl = "hv_example_fx_lp1.ttl";
+const char* const presetsTtl = "presets.ttl";
+// The licence in LICENSE at the top of the source tree.
+const char* const licenseUri = "https://spdx.org/licenses/ISC";
+
+std::string literal(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string uri(const std::string& text) { return "<" + text + ">"; }
+
+// The shortest text that reads back as the same double, always with a
+// decimal point or an exponent, so Turtle reads a number that is no integer.
+std::string number(double value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, result.ptr);
+    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+    return text;
+}
+
+// A preset's URI below the plug-in's: its name in lower case, words joined
+// by "-".
+std::string presetUri(const char* name) {
+    std::string slug;
+    for (const char* c = name; *c; c++) {
+        char ch = *c;
+        if (ch >= 'A' && ch <= 'Z') ch = (char)(ch - 'A' + 'a');
+        if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'))
+            slug += ch;
+        else if (!slug.empty() && slug.back() != '-')
+            slug += '-';
+    }
+    while (!slug.empty() && slug.back() == '-') slug.pop_back();
+    return std::string(lv2PluginUri) + "/presets/" + slug;
+}
+
+// The LV2 unit of a parameter's unit text; empty for one LV2 does not name.
+std::string unitOf(const char* unit) {
+    const std::string u = unit;
+    if (u == "Hz") return "units:hz";
+    if (u == "dB") return "units:db";
+    if (u == "ms") return "units:ms";
+    if (u == "s") return "units:s";
+    if (u == "%") return "units:pc";
+    return "";
+}
+
+const char* const prefixes =
+    "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+    "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+    "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+    "\n";
+
+std::string manifest(const std::string& moduleFile) {
+    std::string t = prefixes;
+    t += uri(lv2PluginUri) + "\n";
+    t += "\ta lv2:Plugin ;\n";
+    t += "\tlv2:binary " + uri(moduleFile) + " ;\n";
+    t += "\trdfs:seeAlso " + uri(pluginTtl) + " .\n";
+    for (const factoryPreset& preset : factoryPresets) {
+        t += "\n" + uri(presetUri(preset.name)) + "\n";
+        t += "\ta pset:Preset ;\n";
+        t += "\tlv2:appliesTo " + uri(lv2PluginUri) + " ;\n";
+        t += "\trdfs:seeAlso " + uri(presetsTtl) + " .\n";
+    }
+    return t;
+}
+
+bool plugin(std::string& t) {
+    const lv2Version version = lv2VersionOf(dataProduct.version);
+    t = prefixes;
+    t += uri(lv2PluginUri) + "\n";
+    // A DOAP project too, which its name, licence and maintainer describe.
+    t += "\ta lv2:Plugin ,\n\t\tlv2:LowpassPlugin ,\n\t\tdoap:Project ;\n";
+    t += "\tdoap:name " + literal(dataProduct.name) + " ;\n";
+    t += "\tdoap:license " + uri(licenseUri) + " ;\n";
+    t += "\tdoap:maintainer [\n";
+    t += "\t\tfoaf:name " + literal(dataProduct.vendor) + " ;\n";
+    t += "\t\tfoaf:homepage " + uri(dataProduct.url) + " ;\n";
+    t += "\t\tfoaf:mbox " + uri(std::string("mailto:") + dataProduct.email) + "\n";
+    t += "\t] ;\n";
+    // Product version dataProduct.versionText, mapped as src/lv2/identity.h says.
+    t += "\tlv2:minorVersion " + std::to_string(version.minor) + " ;\n";
+    t += "\tlv2:microVersion " + std::to_string(version.micro) + " ;\n";
+    t += "\tlv2:optionalFeature lv2:hardRTCapable ;\n";
+    t += "\tlv2:port ";
+    for (uint32_t index = 0; index < lv2PortCount; index++) {
+        const lv2Port& port = lv2Ports[index];
+        t += index == 0 ? "[\n" : " , [\n";
+        switch (port.kind) {
+        case lv2AudioIn: t += "\t\ta lv2:AudioPort ,\n\t\t\tlv2:InputPort ;\n"; break;
+        case lv2AudioOut: t += "\t\ta lv2:AudioPort ,\n\t\t\tlv2:OutputPort ;\n"; break;
+        case lv2ControlIn: t += "\t\ta lv2:ControlPort ,\n\t\t\tlv2:InputPort ;\n"; break;
+        }
+        t += "\t\tlv2:index " + std::to_string(index) + " ;\n";
+        t += "\t\tlv2:symbol " + literal(port.symbol) + " ;\n";
+        t += "\t\tlv2:name " + literal(port.name);
+        if (port.kind == lv2ControlIn) {
+            const parameterDescription& range = parameterInData[port.parameter];
+            const parameterIdentity& identity = parameterTable[port.parameter];
+            t += " ;\n\t\tlv2:default " + number(range.defaultValue) + " ;\n";
+            t += "\t\tlv2:minimum " + number(range.minValue) + " ;\n";
+            t += "\t\tlv2:maximum " + number(range.maxValue);
+            const std::string unit = unitOf(identity.unit);
+            if (*identity.unit && unit.empty()) {
+                std::fprintf(stderr, "hv_lv2ttl: no LV2 unit for \"%s\"\n", identity.unit);
+                return false;
+            }
+            if (!unit.empty()) t += " ;\n\t\tunits:unit " + unit;
+            if (range.flags & parameterFlagLog) t += " ;\n\t\tlv2:portProperty pprops:logarithmic";
+            if ((range.flags & parameterFlagToggle) != 0) t += " ;\n\t\tlv2:portProperty lv2:toggled";
+            else if (range.flags & parameterFlagInteger) t += " ;\n\t\tlv2:portProperty lv2:integer";
+        }
+        t += "\n\t]";
+    }
+    t += " .\n";
+    return true;
+}
+
+std::string presets() {
+    std::string t = prefixes;
+    bool first = true;
+    for (const factoryPreset& preset : factoryPresets) {
+        if (!first) t += "\n";
+        first = false;
+        t += uri(presetUri(preset.name)) + "\n";
+        t += "\ta pset:Preset ;\n";
+        t += "\tlv2:appliesTo " + uri(lv2PluginUri) + " ;\n";
+        t += "\trdfs:label " + literal(preset.name) + " ;\n";
+        t += "\tlv2:port [\n";
+        t += "\t\tlv2:symbol " + literal(parameterTable[parameterIndexCutoff].symbol) + " ;\n";
+        t += "\t\tpset:value " + number(preset.cutoff) + "\n";
+        t += "\t] .\n";
+    }
+    return t;
+}
+
+bool write(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "hv_lv2ttl: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+static_assert(parameterCount == 1, "the presets below hold the one Cutoff");
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: hv_lv2ttl OUT-DIR MODULE-FILE-NAME\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    std::string pluginText;
+    if (!plugin(pluginText)) return 1;
+    return write(dir + "/manifest.ttl", manifest(argv[2])) && write(dir + "/" + pluginTtl, pluginText) &&
+                   write(dir + "/" + presetsTtl, presets())
+               ? 0
+               : 1;
+}

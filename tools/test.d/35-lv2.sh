@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The LV2 bundle of the default build (10-build-and-test.sh) as LV2 hosts and
+# tools see it: the module's exports and libraries; the Turtle written again
+# gives the same bytes; Debian's sord_validate finds no error against
+# lv2-dev's schemas; lilv lists the plug-in, its ports and its presets; and
+# lilv's lv2apply renders the same bits as vst3host through the VST 3 module.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+cd "$root"
+build=$root/build/default
+bundle=$build/hv_example_fx_lp1.lv2
+uri=https://www.kelvaron.example/plugins/hv_example_fx_lp1
+[[ -d "$bundle" ]] || { echo "lv2: no $bundle (run 10-build-and-test first)" >&2; exit 1; }
+
+bash tools/check-lv2-module.sh "$bundle/hv_example_fx_lp1.so"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# The same tables give the same bytes, run after run.
+for run in 1 2; do
+  mkdir "$scratch/ttl$run"
+  "$build/src/lv2/hv_lv2ttl" "$scratch/ttl$run" hv_example_fx_lp1.so
+  for file in manifest.ttl hv_example_fx_lp1.ttl presets.ttl; do
+    cmp "$scratch/ttl$run/$file" "$bundle/$file" || { echo "lv2: $file is not reproduced" >&2; exit 1; }
+  done
+done
+echo "lv2: the Turtle is reproduced byte for byte"
+
+# The schemas are lv2-dev's own files (not whatever else /usr/lib/lv2 holds).
+mapfile -t schemas < <(dpkg -L lv2-dev | grep '\.ttl$')
+validation=$(sord_validate "${schemas[@]}" "$bundle"/*.ttl 2>&1 || true)
+if ! grep -q '^Found 0 errors' <<<"$validation"; then
+  echo "$validation" >&2
+  echo "lv2: sord_validate reports errors" >&2
+  exit 1
+fi
+echo "lv2: sord_validate: $(grep '^Found' <<<"$validation")"
+
+# lilv over this bundle and the LV2 schemas of /usr/lib/lv2.
+mkdir "$scratch/path"
+ln -s "$bundle" "$scratch/path/"
+export LV2_PATH=$scratch/path:/usr/lib/lv2
+lv2ls | grep -qxF "$uri" || { echo "lv2: lv2ls does not list $uri" >&2; exit 1; }
+info=$(lv2info "$uri")
+expect() {
+  grep -qE "$1" <<<"$info" || { echo "$info" >&2; echo "lv2: lv2info shows no '$1'" >&2; exit 1; }
+}
+expect '^\s*Name:\s+Halvane 1st-order lowpass example$'
+expect '^\s*Class:\s+Lowpass Filter Plugin$'
+expect '^\s*Author:\s+Kelvaron$'
+expect 'Optional Features:\s+http://lv2plug.in/ns/lv2core#hardRTCapable'
+for symbol in in out cutoff; do expect "^\s*Symbol:\s+$symbol$"; done
+expect '^\s*Minimum:\s+20\.0+$'
+expect '^\s*Maximum:\s+20000\.0+$'
+expect '^\s*Default:\s+1000\.0+$'
+mapfile -t names < <(sed -n 's/^ *{"\([^"]*\)", *[0-9][0-9]*}.*$/\1/p' src/plugin/factory_presets.h)
+for name in "${names[@]}"; do expect "^\s+$name$"; done
+echo "lv2: lilv lists the plug-in, 3 ports and ${#names[@]} presets"
+
+# lv2apply (one sample per run) against vst3host (blocks of 512).
+host=$build/tools/host/vst3host
+compared=0
+for rate in 44100 48000 96000; do
+  "$host" generate "$scratch/in.wav" --rate "$rate" --seconds 0.5 --signal demo
+  for cutoff in 20 200 1000 5000 20000; do
+    lv2apply -i "$scratch/in.wav" -o "$scratch/lv2.wav" -c cutoff "$cutoff" "$uri" >/dev/null
+    "$host" render "$build/hv_example_fx_lp1.vst3" "$scratch/in.wav" "$scratch/vst3.wav" --set "Cutoff=$cutoff"
+    result=$("$host" compare "$scratch/vst3.wav" "$scratch/lv2.wav" --max-lag 0)
+    if ! grep -qx 'differing 0' <<<"$result" || ! grep -qx 'lag 0' <<<"$result"; then
+      echo "$result" >&2
+      echo "lv2: lv2apply differs from the VST 3 render at $cutoff Hz, $rate Hz" >&2
+      exit 1
+    fi
+    compared=$((compared + 1))
+  done
+done
+echo "lv2: lv2apply renders the VST 3 module's bits ($compared renders)"
