@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# A real DAW: Ardour 7 (headless) scans the merged bundle (every platform's
-# folder side by side, as shipped), puts the plug-in on a mono track after a
-# Lua processor that makes white noise (tools/ardour/hv_test_noise.lua), and
-# plays the track at two Cutoff values, keeping what goes into the plug-in
-# and what comes out (tools/ardour/hv_test_capture.lua). The stage passes when
-#   - each of Ardour's outputs equals, bit for bit, our own host's render of
-#     that input with the same Cutoff (vst3host render --set Cutoff=...);
+# A real DAW: Ardour 7 (headless) scans the merged VST 3 bundle (every
+# platform's folder side by side, as shipped) and finds the x86-64 LV2
+# bundle, puts each on a mono track after a Lua processor that makes white
+# noise (tools/ardour/hv_test_noise.lua), and plays the tracks at two Cutoff
+# values and with the factory preset "Warm Tape" loaded by Ardour itself,
+# keeping what goes into each plug-in and what comes out
+# (tools/ardour/hv_test_capture.lua). The stage passes when
+#   - each of Ardour's outputs, of either format, equals bit for bit our own
+#     host's render of that input through the VST 3 module with the same
+#     Cutoff (vst3host render --set Cutoff=...) or the same preset
+#     (--preset "bundle/presets/Warm Tape.vstpreset");
 #   - the plug-in really filters there: the low Cutoff leaves far less of the
 #     white noise than the high one, and both less than the input;
 #   - a changed Cutoff changes Ardour's output.
@@ -22,8 +26,9 @@
 # and so does an input that Ardour played almost silent. Everything else
 # fails.
 #
-# HV_ARDOUR_BUNDLE=path tests another bundle (e.g. a deliberately broken one),
-# HV_ARDOUR_PLUGIN its scanned name, HV_ARDOUR_KEEP=1 keeps the work folder.
+# HV_ARDOUR_BUNDLE=path tests another VST 3 bundle (e.g. a deliberately broken
+# one), HV_ARDOUR_LV2_BUNDLE another LV2 bundle, HV_ARDOUR_PLUGIN the name
+# both have in Ardour's scan, HV_ARDOUR_KEEP=1 keeps the work folder.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
@@ -41,6 +46,7 @@ if [[ -z "${HV_ARDOUR_BUNDLE:-}" ]]; then
   bash tools/build-all.sh >/dev/null
 fi
 bundle=$(cd "${HV_ARDOUR_BUNDLE:-build/all/hv_example_fx_lp1.vst3}" && pwd)
+lv2_bundle=$(cd "${HV_ARDOUR_LV2_BUNDLE:-build/all/lv2/x86_64-linux/hv_example_fx_lp1.lv2}" && pwd)
 plugin=${HV_ARDOUR_PLUGIN:-Halvane 1st-order lowpass example}
 host=${HV_HOST:-$root/build/default/tools/host/vst3host}
 [[ -x "$host" ]] || cmake --build --preset default --target vst3host >/dev/null
@@ -48,9 +54,13 @@ host=${HV_HOST:-$root/build/default/tools/host/vst3host}
 work=$(mktemp -d /tmp/hv-ardour.XXXXXX)
 if [[ -n "${HV_ARDOUR_KEEP:-}" ]]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
 
-# Ardour's configuration, cache and plug-in path stay inside the work folder.
-export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache VST3_PATH=$work/vst3
-mkdir -p "$VST3_PATH" "$work/out"
+# Ardour's configuration, cache, plug-in paths and the home folder where it
+# looks for VST 3 presets stay inside the work folder.
+export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache VST3_PATH=$work/vst3 LV2_PATH=$work/lv2
+vst3_presets="$work/home/.vst3/presets/Kelvaron/$plugin"
+mkdir -p "$VST3_PATH" "$LV2_PATH" "$vst3_presets" "$work/out"
+cp -R "$lv2_bundle" "$LV2_PATH/"
+cp bundle/presets/*.vstpreset "$vst3_presets/"
 
 # Headless Ardour reads only its scan cache, and trusts an entry only when the
 # module is older than the cache file in whole seconds: the copy is back-dated.
@@ -67,7 +77,7 @@ high=$(awk 'BEGIN { printf "%.17g", 20 * exp(0.625 * log(1000)) }')
 
 # Ardour's own wrapper (ardour7-lua) only sets these and starts luasession;
 # here gdb starts luasession.
-luasession=("LD_LIBRARY_PATH=$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" ARDOUR_DATA_PATH=/usr/share/ardour7
+luasession=("HOME=$work/home" "LD_LIBRARY_PATH=$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" ARDOUR_DATA_PATH=/usr/share/ardour7
   ARDOUR_CONFIG_PATH=/etc/ardour7 "ARDOUR_DLL_PATH=$ardour_lib" "VAMP_PATH=$ardour_lib/vamp" "$ardour_lib/luasession")
 mkdir -p "$XDG_CONFIG_HOME/ardour7/scripts"
 cp tools/ardour/hv_test_noise.lua tools/ardour/hv_test_capture.lua "$XDG_CONFIG_HOME/ardour7/scripts/"
@@ -75,15 +85,17 @@ cp tools/ardour/hv_test_noise.lua tools/ardour/hv_test_capture.lua "$XDG_CONFIG_
 # Marks of our code in a stack: the module's file name and our source folder.
 module_name=$(basename "$bundle" .vst3)
 
-# One session: Ardour plays the noise through the plug-in, then the checks.
+# One session: Ardour plays the noise through both plug-ins, then the checks.
 # Returns $hv_not_ours when Ardour failed by no fault of ours, so that
 # hv_tries runs it again.
+preset="Warm Tape"
+steps=("$low" "$high" "preset=$preset")
 session() {
   rm -rf "$work/session" "$work/out" "$work"/ours*.wav
   mkdir -p "$work/out"
   timeout -k 10 150 bash -c 'source "$1"; shift; hv_under_gdb "$@"' _ tools/triage.sh "$work/ardour.log" \
     "$module_name" "$root/src/" -- "${luasession[@]}" "$root/tools/ardour/play_through_plugin.lua" \
-    "$work/session" "$work/out" "$plugin" 1.5 "$low" "$high"
+    "$work/session" "$work/out" 1.5 "VST3=$plugin" "LV2=$plugin" play "${steps[@]}"
   local status=$?
   if ((status != 0)); then
     ((status == hv_not_ours)) && return "$hv_not_ours"
@@ -93,34 +105,40 @@ session() {
     return 1
   fi
 
-  local failed=0 i hz input rms_in ardour_out ours report frames differing maxdiff
+  local failed=0 i format input rms_in ours report frames differing maxdiff what
   local -A rms
-  for i in 1 2; do
-    hz=$([[ $i == 1 ]] && echo "$low" || echo "$high")
-    input=$work/out/input$i.wav
-    ardour_out=$work/out/cut$i.wav
+  for i in 1 2 3; do
+    input=$work/out/VST3-$i-input.wav
     rms_in=$("$host" compare "$input" "$input" | field rms_a)
     if ! awk "BEGIN { exit !($rms_in > 0.1) }"; then
       echo "Ardour played an almost silent input (RMS $rms_in) into the plug-in: Ardour's fault, not ours"
       return "$hv_not_ours"
     fi
     ours=$work/ours$i.wav
-    "$host" render "$bundle" "$input" "$ours" --set "Cutoff=$hz" --block 512 2>/dev/null || { echo "vst3host render failed"; return 1; }
-    report=$("$host" compare "$ardour_out" "$ours")
-    frames=$(echo "$report" | field compared)
-    differing=$(echo "$report" | field differing)
-    maxdiff=$(echo "$report" | field max_abs_diff)
-    rms[$i]=$(echo "$report" | field rms_a)
-    printf 'Cutoff %.2f Hz: %s samples, %s differ from our render (largest difference %s)\n' "$hz" "$frames" "$differing" "$maxdiff"
-    check "Ardour's output equals our render, bit for bit" "$frames > 24000 && $differing == 0" || failed=1
+    if ((i < 3)); then
+      what=$(printf 'Cutoff %.2f Hz' "${steps[i - 1]}")
+      "$host" render "$bundle" "$input" "$ours" --set "Cutoff=${steps[i - 1]}" --block 512 2>/dev/null
+    else
+      what="preset \"$preset\""
+      "$host" render "$bundle" "$input" "$ours" --preset "bundle/presets/$preset.vstpreset" --block 512 2>/dev/null
+    fi || { echo "vst3host render failed"; return 1; }
+    for format in VST3 LV2; do
+      differing=$("$host" compare "$input" "$work/out/$format-$i-input.wav" | field differing)
+      check "$format, $what: the plug-in got the same noise as the VST 3 one" "$differing == 0" || failed=1
+      report=$("$host" compare "$work/out/$format-$i.wav" "$ours")
+      frames=$(echo "$report" | field compared)
+      differing=$(echo "$report" | field differing)
+      maxdiff=$(echo "$report" | field max_abs_diff)
+      rms[$format$i]=$(echo "$report" | field rms_a)
+      check "$format, $what: $frames samples, $differing differ from our render (largest difference $maxdiff)" \
+        "$frames > 24000 && $differing == 0" || failed=1
+    done
   done
-  differing=$("$host" compare "$work/out/input1.wav" "$work/out/input2.wav" | field differing)
-  check "both plays fed the plug-in the same noise" "$differing == 0" || failed=1
-  printf 'RMS: input %s, Cutoff low %s, Cutoff high %s\n' "$rms_in" "${rms[1]}" "${rms[2]}"
-  check "the low Cutoff leaves under a third of the high one's noise" "${rms[1]} < ${rms[2]} / 3" || failed=1
-  check "the high Cutoff leaves under half of the input's noise" "${rms[2]} < $rms_in / 2" || failed=1
+  printf 'RMS: input %s, Cutoff low %s, Cutoff high %s\n' "$rms_in" "${rms[VST31]}" "${rms[VST32]}"
+  check "the low Cutoff leaves under a third of the high one's noise" "${rms[VST31]} < ${rms[VST32]} / 3" || failed=1
+  check "the high Cutoff leaves under half of the input's noise" "${rms[VST32]} < $rms_in / 2" || failed=1
   local changed
-  changed=$("$host" compare "$work/out/cut1.wav" "$work/out/cut2.wav" | field max_abs_diff)
+  changed=$("$host" compare "$work/out/VST3-1.wav" "$work/out/VST3-2.wav" | field max_abs_diff)
   check "a changed Cutoff changes Ardour's output (largest difference $changed)" "$changed > 0.01" || failed=1
   return $failed
 }
