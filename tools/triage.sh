@@ -12,9 +12,9 @@
 #                            matches a MARK (a fixed string: our module's file
 #                            name, our source folder), $hv_ours when one does
 #   hv_ctest DIR ARGS...     ctest ARGS with DIR's test log: a failed test
-#                            whose program printed nothing at all never
-#                            started, and is run again (three tries in all);
-#                            a failure that printed anything is final.
+#                            whose output holds no line but an emulator's
+#                            own never started its program, and is run again
+#                            (three tries in all); any other failure is final.
 #                            HV_CTEST_QUIET=1 prints only the summary when
 #                            every test passes.
 
@@ -82,19 +82,25 @@ hv_under_gdb() {
   return "$hv_not_ours"
 }
 
+# Lines that Wine or qemu-user print of their own when they cannot start a
+# program: Wine's loader (at times it cannot map its shared user data, or its
+# server leaves as a program connects) and qemu.
+hv_emulator_line='^(wine: |wine client error|([0-9a-f]+:)?err:|qemu-[a-z0-9_]+: )'
+
 # The failed tests of the last ctest run (its console output OUT, DIR's test
-# log) that exited with a failure status and printed nothing, one a line.
-# Fails when any failed test printed something, crashed or timed out.
-hv_silent_failures() {
+# log) that exited with a failure status and printed no line but an
+# emulator's own, one a line. Fails when any failed test printed anything
+# else (its program ran), crashed or timed out.
+hv_unstarted_failures() {
   local dir=$1 out=$2 failed
   failed=$(sed -n '/^The following tests FAILED:/,$p' "$out" | sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (\([^()]*\))$/\2 \1/p')
   [[ -n $failed ]] || return 1
   grep -qv '^Failed ' <<<"$failed" && return 1
-  sed 's/^Failed //' <<<"$failed" | awk '
+  sed 's/^Failed //' <<<"$failed" | awk -v emulator="$hv_emulator_line" '
     FNR == NR { wanted[$0] = 1; next }
     /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); printed = 0; next }
     /^<end of output>$/ { inside = 0; next }
-    inside && /[^ \t\r]/ { printed = 1; next }
+    inside && /[^ \t\r]/ && $0 !~ emulator { printed = 1; next }
     /^Output:$/ { getline; inside = 1; next }
     /^Test Failed\.$/ && (name in wanted) { if (printed) loud = 1; else print name }
     END { exit loud }
@@ -102,7 +108,7 @@ hv_silent_failures() {
 }
 
 hv_ctest() {
-  local dir=$1 out try silent status
+  local dir=$1 out try unstarted status
   shift
   out=$(mktemp)
   for try in 1 2 3; do
@@ -115,10 +121,10 @@ hv_ctest() {
       return 0
     fi
     cat "$out"
-    silent=$(hv_silent_failures "$dir" "$out") && [[ -n $silent ]] || break
+    unstarted=$(hv_unstarted_failures "$dir" "$out") && [[ -n $unstarted ]] || break
     ((try < 3)) || break
-    echo "triage: these tests printed nothing, so their programs never started; running them again:"
-    echo "$silent"
+    echo "triage: these tests printed nothing of their own: their programs never started; running them again:"
+    echo "$unstarted"
   done
   rm -f "$out"
   return 1

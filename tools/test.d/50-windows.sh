@@ -8,17 +8,32 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
 
 export WINEPREFIX=$root/build/wine/prefix
-export WINEDEBUG=-all
+# Quiet, but the loader's own start-up errors stay: a program that Wine never
+# started then says why (see tools/triage.sh).
+export WINEDEBUG=-all,err+virtual,err+module
 unset DISPLAY WAYLAND_DISPLAY
 
 # The build already runs the test programs (to list their tests), so Wine
-# is made ready first: the prefix is created once, and one wineserver for
-# the whole run keeps each program's start quick (it leaves by itself half a
-# minute after the last program).
+# is made ready first: the prefix is created once, then one wineserver,
+# started before any test and kept until the stage ends, serves them all.
+# (A server that a program starts gets -p0 from Debian's wrapper and leaves
+# after every program, and a -p given to a running server is ignored: each
+# gap between two tests would restart it, and a program starting just as it
+# leaves fails.)
 tools/wine-run.sh cmd /c exit 0 >/dev/null 2>&1 || { echo "windows: Wine does not start" >&2; exit 1; }
-for server in /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver "$(command -v wineserver || true)"; do
-  [[ -n "$server" && -x "$server" ]] && { "$server" -p30 || true; break; }
+server=
+for candidate in /usr/lib/wine/wineserver64 /usr/lib/x86_64-linux-gnu/wine/wineserver64 "$(command -v wineserver || true)"; do
+  [[ -n "$candidate" && -x "$candidate" ]] && { server=$candidate; break; }
 done
+[[ -n "$server" ]] || { echo "windows: no wineserver" >&2; exit 1; }
+"$server" -w
+"$server" -p </dev/null >/dev/null 2>&1 || { echo "windows: the wineserver does not start" >&2; exit 1; }
+trap '"$server" -k 2>/dev/null || true' EXIT
+# Wine's own background programs (services.exe and the rest) live as long
+# as that server, with the files of the program that started them: they
+# are started here, on /dev/null, not by a test whose output ctest reads to
+# its end.
+tools/wine-run.sh cmd /c exit 0 </dev/null >/dev/null 2>&1 || { echo "windows: Wine does not start" >&2; exit 1; }
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows
