@@ -5,6 +5,7 @@
 #include "plugin.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include "../plugin/parameter_handover.h"
 #include "../plugin/sample_rate.h"
@@ -99,8 +100,9 @@ clapPlugin* clapPluginOf(const clap_plugin_t* face) {
 // Any thread (the factory's create_plugin). The host is only stored: CLAP
 // allows no call to it before init.
 const clap_plugin_t* clapCreatePlugin(const clap_host_t* host) {
-    clapPlugin* plugin = (clapPlugin*)calloc(1, sizeof(clapPlugin));
+    clapPlugin* plugin = (clapPlugin*)malloc(sizeof(clapPlugin));
     if (!plugin) return nullptr;
+    memset(plugin, 0, sizeof *plugin);
     plugin->face = {
         &clapDescriptor,      plugin,      pluginInit,    pluginDestroy,   pluginActivate,
         pluginDeactivate,     pluginStartProcessing,      pluginStopProcessing, pluginReset,
