@@ -105,7 +105,7 @@ InStream::InStream(std::vector<uint8_t> b, uint64_t c, int64_t f) : bytes(std::m
         if (self->failAt >= 0 && (int64_t)self->position >= self->failAt) return -1;
         uint64_t n = std::min<uint64_t>({size, self->chunk, self->bytes.size() - self->position});
         if (self->failAt >= 0) n = std::min<uint64_t>(n, (uint64_t)self->failAt - self->position);
-        std::memcpy(buffer, self->bytes.data() + self->position, (size_t)n);
+        if (n) std::memcpy(buffer, self->bytes.data() + self->position, (size_t)n);
         self->position += (size_t)n;
         return (int64_t)n;
     };
