@@ -1,7 +1,9 @@
 // process() through the loaded module against engineProcess alone, on the
 // same blocks of 1, 32 and 512 samples, settled and with a new cutoff before
 // every block; beside them the LV2 module's run on the same blocks (a new
-// control value before every block when automated). The difference is what the processor adds per call: the float
+// control value before every block when automated) and the CLAP module's
+// process (a value event at sample 0 when automated), and a CLAP block of
+// 512 samples with 8 value events against the engine on its 9 pieces. The difference is what the processor adds per call: the float
 // mode switch, the two parameter passes with their spin flag, the channel
 // gathering. Beside them, the protocol's own costs, each measured alone: one
 // atomic byte exchange (each pass takes and releases the flag: four per
@@ -22,6 +24,9 @@
 #include "plugin/engine.h"
 #if defined(HV_HAVE_LV2)
 #include "lv2_host.h"
+#endif
+#if defined(HV_HAVE_CLAP)
+#include "clap_host.h"
 #endif
 
 using namespace vst3;
@@ -115,6 +120,75 @@ void lv2Run(benchmark::State& state, int n, bool automation) {
 }
 #endif
 
+#if defined(HV_HAVE_CLAP)
+// The CLAP module's process: the spin flag tried once, the float mode
+// switch, the events read and the block filtered between them. `events`
+// value events spread over the block, or with automation one at sample 0.
+void clapRun(benchmark::State& state, int n, bool automation, int events = 0) {
+    const clap_plugin_factory_t* factory = clapFactory();
+    ClapHost host;
+    const clap_plugin_t* plugin = factory ? factory->create_plugin(factory, &host.host, clapId) : nullptr;
+    if (!plugin || !plugin->init(plugin) || !plugin->activate(plugin, 48000.0, 1, 4096) ||
+        !plugin->start_processing(plugin)) {
+        state.SkipWithError("the CLAP module could not be loaded");
+        return;
+    }
+    std::vector<float> in = noise(n), out((size_t)n);
+    float* inChannels[1] = {in.data()};
+    float* outChannels[1] = {out.data()};
+    clap_audio_buffer_t inPort{inChannels, nullptr, 1, 0, 0}, outPort{outChannels, nullptr, 1, 0, 0};
+    const float cutoffs[2] = {storedCutoff(0.4), storedCutoff(0.6)};
+    EventList lists[2];
+    for (int k = 0; k < 2; k++) {
+        if (automation) lists[k].value(0, cutoffs[k]);
+        for (int e = 0; e < events; e++) lists[k].value((uint32_t)((e + 1) * n / (events + 1)), cutoffs[(k + e) & 1]);
+    }
+    clap_process_t p{};
+    p.steady_time = -1;
+    p.frames_count = (uint32_t)n;
+    p.audio_inputs = &inPort;
+    p.audio_outputs = &outPort;
+    p.audio_inputs_count = p.audio_outputs_count = 1;
+    int k = 0;
+    for (auto _ : state) {
+        p.in_events = lists[k++ & 1].in();
+        plugin->process(plugin, &p);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    plugin->stop_processing(plugin);
+    plugin->deactivate(plugin);
+    plugin->destroy(plugin);
+}
+
+// The engine on the pieces between `events` changes spread over the block,
+// a new cutoff before each piece: what a block with that many events costs
+// at the least.
+void enginePieces(benchmark::State& state, int n, int events) {
+    effectEngine engine;
+    engineInit(&engine);
+    engineSetSampleRate(&engine, 48000.0f);
+    engineReset(&engine);
+    std::vector<float> in = noise(n), out((size_t)n);
+    const float cutoffs[2] = {storedCutoff(0.4), storedCutoff(0.6)};
+    int k = 0;
+    for (auto _ : state) {
+        int at = 0;
+        for (int e = 0; e <= events; e++) {
+            const int end = e < events ? (e + 1) * n / (events + 1) : n;
+            const float* inputs[1] = {in.data() + at};
+            float* outputs[1] = {out.data() + at};
+            if (end > at) engineProcess(&engine, inputs, outputs, end - at);
+            if (e < events) engineSetParameter(&engine, engineParamCutoff, cutoffs[(k + e) & 1]);
+            at = end;
+        }
+        k++;
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+#endif
+
 // One exchange per iteration on a byte, as the passes take and release the flag.
 void exchange(benchmark::State& state) {
     volatile uint8_t flag = 0;
@@ -184,6 +258,19 @@ void printFigures(FigureReporter& r) {
             }
         }
 #endif
+#if defined(HV_HAVE_CLAP)
+        for (const char* kind : {"", "_automated"}) {
+            for (int n : blockSizes) {
+                const std::string e = "engine" + std::string(kind) + "/" + std::to_string(n);
+                const std::string c = "clap" + std::string(kind) + "/" + std::to_string(n);
+                std::printf("  %-22s process %8.2f  engine %8.2f  clap/engine %5.2f\n", c.c_str(), ns(r, c, aggregate),
+                            ns(r, e, aggregate), ns(r, c, aggregate) / ns(r, e, aggregate));
+            }
+        }
+        std::printf("  %-22s process %8.2f  engine on 9 pieces %8.2f  clap/engine %5.2f\n", "clap_8_events/512",
+                    ns(r, "clap_8_events/512", aggregate), ns(r, "engine_9_pieces/512", aggregate),
+                    ns(r, "clap_8_events/512", aggregate) / ns(r, "engine_9_pieces/512", aggregate));
+#endif
         // A host with the bits on: the protocol is the four exchanges and the
         // entry's one read; nothing is written.
         const double flushingHost = 4.0 * ns(r, "exchange", aggregate) + ns(r, "mxcsr_read", aggregate);
@@ -194,7 +281,8 @@ void printFigures(FigureReporter& r) {
                     fixed / flushingHost);
     }
     std::printf("goals: process/engine <= 1.1 at 32 samples; fixed/protocol <= 1.3 at 1 sample;"
-                " LV2 run/engine <= 1.1 at 32 samples\n");
+                " LV2 run/engine <= 1.1 at 32 samples; CLAP process/engine <= 1.1 at 32 samples and with 8"
+                " events in 512\n");
 }
 
 }  // namespace
@@ -216,10 +304,24 @@ int main(int argc, char** argv) {
             })->ComputeStatistics("min", benchMinimum);
             reporter.itemsPerIteration["lv2run" + suffix] = 1;
 #endif
+#if defined(HV_HAVE_CLAP)
+            benchmark::RegisterBenchmark(("clap" + suffix).c_str(), [n, automation](benchmark::State& s) {
+                clapRun(s, n, automation);
+            })->ComputeStatistics("min", benchMinimum);
+            reporter.itemsPerIteration["clap" + suffix] = 1;
+#endif
             reporter.itemsPerIteration["engine" + suffix] = 1;
             reporter.itemsPerIteration["process" + suffix] = 1;
         }
     }
+#if defined(HV_HAVE_CLAP)
+    benchmark::RegisterBenchmark("clap_8_events/512", [](benchmark::State& s) { clapRun(s, 512, false, 8); })
+        ->ComputeStatistics("min", benchMinimum);
+    benchmark::RegisterBenchmark("engine_9_pieces/512", [](benchmark::State& s) { enginePieces(s, 512, 8); })
+        ->ComputeStatistics("min", benchMinimum);
+    reporter.itemsPerIteration["clap_8_events/512"] = 1;
+    reporter.itemsPerIteration["engine_9_pieces/512"] = 1;
+#endif
     benchmark::RegisterBenchmark("process_flushing_host/1", [](benchmark::State& s) {
         processorProcess(s, 1, false, true);
     })->ComputeStatistics("min", benchMinimum);

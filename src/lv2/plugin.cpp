@@ -3,21 +3,18 @@
 // calls nothing outside the engine, under the float mode of the core.
 #include "plugin.h"
 
-#include <float.h>
 #include <stdlib.h>
 
 #include "../plugin/machine.h"
 #include "../plugin/parameters.h"
+#include "../plugin/sample_rate.h"
 #include "../plugin/value_checks.h"
 
-// Main thread. A rate that is no finite positive number in single precision
-// (the engine's), or above lv2MaxSampleRate, is refused: the filter's
-// coefficients would be NaN for good. The bundle path and the features are
-// not needed.
+// Main thread. A rate the core refuses (sample_rate.h) is refused. The
+// bundle path and the features are not needed.
 LV2_Handle lv2Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const*) {
-    if (!(rate > 0.0) || rate > lv2MaxSampleRate) return nullptr;
-    const float engineRate = (float)rate;
-    if (!(engineRate >= FLT_MIN)) return nullptr;  // zero or subnormal once rounded
+    float engineRate = 0.0f;
+    if (!sampleRateAccepted(rate, &engineRate)) return nullptr;
     lv2Plugin* plugin = (lv2Plugin*)calloc(1, sizeof(lv2Plugin));
     if (!plugin) return nullptr;
     const parameterDescription* cutoff = &parameterInData[parameterIndexCutoff];

@@ -29,7 +29,3 @@ void lv2Run(LV2_Handle instance, uint32_t sampleCount);
 void lv2Deactivate(LV2_Handle instance);
 void lv2Cleanup(LV2_Handle instance);
 const void* lv2ExtensionData(const char* uri);
-
-// The fastest rate hosts offer is 768 kHz; twice that is the most an
-// instance accepts.
-constexpr double lv2MaxSampleRate = 1536000.0;

@@ -16,6 +16,11 @@
 #define dataProductVersion "1.3.0.1"
 // The category words, most general first, joined by "|".
 #define dataSubCategories "Fx|Filter"
+// One line on what the plug-in does, for formats whose records carry one.
+#define dataProductDescription "A mono first-order lowpass whose cutoff glides, so automation never clicks"
+// The names of the one audio input and the one audio output.
+#define dataAudioInputName "Input"
+#define dataAudioOutputName "Output"
 
 // The version as numbers: major, minor, patch, build. Later products compare
 // greater, part by part from the left.

@@ -1,5 +1,6 @@
 // Plain values as text and back, for a controller's value text (VST 3's
-// getParamStringByValue and getParamValueByString). Digit by digit in double
+// getParamStringByValue and getParamValueByString, in UTF-16) and for CLAP's
+// params (in UTF-8): one routine each way, for either code unit. Digit by digit in double
 // precision, without the standard library's formatting and without the
 // locale. Both routines are pure and run on whatever thread the host calls
 // them on (its main thread).
@@ -12,9 +13,7 @@
 
 namespace {
 
-typedef char16_t TChar;
-
-enum : TChar { unitMinus = 0x2D, unitPoint = 0x2E, unitZero = 0x30, unitNine = 0x39 };
+enum : char16_t { unitMinus = 0x2D, unitPoint = 0x2E, unitZero = 0x30, unitNine = 0x39 };
 
 enum { textCapacity = valueTextCapacity };
 // ".", two decimals and the terminator follow the integer digits.
@@ -36,6 +35,7 @@ int digitOf(double quotient) {
 }
 
 // Any thread: writes a short text in place of a number whose digits do not fit.
+template <typename TChar>
 void writeOverflow(bool negative, TChar* text) {
     int at = 0;
     if (negative) text[at++] = unitMinus;
@@ -45,13 +45,12 @@ void writeOverflow(bool negative, TChar* text) {
     text[at] = 0;
 }
 
-}  // namespace
-
 // Any thread. Fixed point with two decimals, both cut rather than rounded:
 // 0.3 gives "0.29". Values too large for the buffer (1e124 and above, -1e123
 // and below) and infinities give "inf" or "-inf". Code units behind the
 // terminator keep the caller's content.
-void formatPlainValue(double v, TChar* text) {
+template <typename TChar>
+void formatPlain(double v, TChar* text) {
     bool negative = v < 0;
     if (negative) v = -v;
 
@@ -104,7 +103,8 @@ void formatPlainValue(double v, TChar* text) {
 // optionally "." and digits; anything else ends the number. No sign but "-",
 // no exponent, no white space. Text without digits reads as 0 (-0 after a
 // "-") and answers false.
-bool readPlainValue(const TChar* text, double* value) {
+template <typename TChar>
+bool readPlain(const TChar* text, double* value, const TChar** end) {
     bool anyDigit = false;
     bool negative = *text == unitMinus;
     if (negative) text++;
@@ -126,5 +126,25 @@ bool readPlainValue(const TChar* text, double* value) {
     }
     if (negative) result = -result;
     *value = result;
+    *end = text;
     return anyDigit;
+}
+
+}  // namespace
+
+void formatPlainValue(double v, char16_t* text) {
+    formatPlain(v, text);
+}
+
+bool readPlainValue(const char16_t* text, double* value) {
+    const char16_t* end;
+    return readPlain(text, value, &end);
+}
+
+void formatPlainValueUtf8(double v, char* text) {
+    formatPlain(v, text);
+}
+
+bool readPlainValueUtf8(const char* text, double* value, const char** end) {
+    return readPlain(text, value, end);
 }

@@ -12,3 +12,9 @@ void formatPlainValue(double v, char16_t* text);
 // code unit that does not fit. True when the text starts with a number: an
 // optional "-", then a digit, or "." and a digit.
 bool readPlainValue(const char16_t* text, double* value);
+
+// The same two routines on UTF-8 (the text is ASCII): the same digits, the
+// same reading. formatPlainValueUtf8 writes at most valueTextCapacity bytes,
+// terminator included; readPlainValueUtf8 also gives where the number ended.
+void formatPlainValueUtf8(double v, char* text);
+bool readPlainValueUtf8(const char* text, double* value, const char** end);

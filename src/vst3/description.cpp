@@ -43,5 +43,5 @@ const int32 dataClassCount = sizeof dataClasses / sizeof dataClasses[0];
 
 // The name fields are zero after the text, so a copy handed to the host is
 // fully defined.
-const BusInfo busInfoAudioInput = {kAudio, kInput, 1, u"Input", kMain, kDefaultActive};
-const BusInfo busInfoAudioOutput = {kAudio, kOutput, 1, u"Output", kMain, kDefaultActive};
+const BusInfo busInfoAudioInput = {kAudio, kInput, 1, u"" dataAudioInputName, kMain, kDefaultActive};
+const BusInfo busInfoAudioOutput = {kAudio, kOutput, 1, u"" dataAudioOutputName, kMain, kDefaultActive};

@@ -12,6 +12,7 @@
 
 #include "host_doubles.h"
 #include "lv2_host.h"
+#include "vst3_render.h"
 
 using namespace hv_test;
 
@@ -232,49 +233,6 @@ TEST(Lv2BadInputs, InstancesInSeveralThreadsDoNotMeet) {
 // ------------------------------------------------------------- same bits
 
 namespace {
-
-// The VST 3 module over the same signal: settled on the first cutoff (a
-// state loaded before activation, as a song opens), then each change at the
-// start of its block.
-std::vector<float> vst3Render(double rate, const std::vector<float>& in, int block,
-                              float (*cutoffAt)(int, const void*), const void* context) {
-    Processor p;
-    EXPECT_EQ(p.initialize(), vst3::kResultOk);
-    p.component->vtbl->activateBus(p.component, vst3::kAudio, vst3::kInput, 0, 1);
-    p.component->vtbl->activateBus(p.component, vst3::kAudio, vst3::kOutput, 0, 1);
-    vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, block, rate};
-    p.audio->vtbl->setupProcessing(p.audio, &setup);
-    float current = cutoffAt(0, context);
-    EXPECT_EQ(p.setState(current), vst3::kResultOk);
-    p.component->vtbl->setActive(p.component, 1);
-
-    std::vector<float> out(in.size());
-    for (size_t at = 0, b = 0; at < in.size(); at += (size_t)block, b++) {
-        const int n = (int)std::min((size_t)block, in.size() - at);
-        float* inPtr = (float*)in.data() + at;
-        float* outPtr = out.data() + at;
-        vst3::AudioBusBuffers inBus{1, 0, {&inPtr}}, outBus{1, 0, {&outPtr}};
-        ParamChanges changes;
-        const float wanted = cutoffAt((int)b, context);
-        if (!(wanted == current)) {
-            const double normalized = normalizedFor(wanted);
-            EXPECT_EQ(storedCutoff(normalized), wanted) << "the host can ask for exactly " << wanted;
-            changes.add({{0, normalized}});
-            current = wanted;
-        }
-        vst3::ProcessData data{};
-        data.processMode = vst3::kRealtime;
-        data.symbolicSampleSize = vst3::kSample32;
-        data.numSamples = n;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
-        data.inputParameterChanges = changes.changes();
-        p.process(&data);
-    }
-    return out;
-}
 
 struct ChangingCutoff {
     static float at(int block, const void*) {

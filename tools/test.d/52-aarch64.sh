@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Linux AArch64 modules (VST 3 and LV2), cross-built with Debian's
+# The Linux AArch64 modules (VST 3, LV2 and CLAP), cross-built with Debian's
 # aarch64-linux-gnu g++: their exports and libraries are checked, their
 # objects hold no fused multiply-add, and the whole test suite built for AArch64 (the signal-path
 # tests and the tests that load the bundle as a host does) runs under
@@ -19,7 +19,9 @@ module=$build/hv_example_fx_lp1.vst3/Contents/aarch64-linux/hv_example_fx_lp1.so
 [[ -f $module ]] || { echo "aarch64: no $module" >&2; exit 1; }
 machine=$(readelf -h "$module" | awk -F: '/Machine:/ { gsub(/^ +/, "", $2); print $2 }')
 [[ "$machine" == AArch64 ]] || { echo "aarch64: the module is built for '$machine'" >&2; exit 1; }
-HV_MODULE_FILE=$root/$module bash tools/test.d/30-module-symbols.sh
+HV_MODULE_FILE=$root/$module HV_CLAP_FILE=$root/$build/hv_example_fx_lp1.clap bash tools/test.d/30-module-symbols.sh
+machine=$(readelf -h "$build/hv_example_fx_lp1.clap" | awk -F: '/Machine:/ { gsub(/^ +/, "", $2); print $2 }')
+[[ "$machine" == AArch64 ]] || { echo "aarch64: the CLAP module is built for '$machine'" >&2; exit 1; }
 
 # The LV2 bundle for AArch64: its module as the x86-64 one, its Turtle
 # (written under qemu) the x86-64 build's bytes.

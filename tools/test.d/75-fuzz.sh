@@ -6,14 +6,15 @@
 # where the normal test suite replays it from then on, and fails the stage.
 #
 # HV_FUZZ_SECONDS sets the time per target (default 60). With 6 cores or more
-# the three targets run side by side, each in up to four processes; with
-# fewer they run one after another, each using every core, so the stage
+# the four targets (the VST 3 module's state, text and session, the CLAP module's
+# session) run side by side, each in up to four processes; with fewer they run
+# one after another, each using every core, so the stage
 # stays within about four minutes on two cores.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
 seconds=${HV_FUZZ_SECONDS:-60}
-targets=(state text session)
+targets=(state text session clap_session)
 cores=$(nproc)
 
 cmake --preset fuzz >/dev/null
@@ -25,7 +26,8 @@ mkdir -p "$run"
 
 if (( cores >= 6 )); then
   side_by_side=1
-  workers=$(( cores / 3 < 4 ? cores / 3 : 4 ))
+  workers=$(( cores / ${#targets[@]} < 4 ? cores / ${#targets[@]} : 4 ))
+  (( workers > 0 )) || workers=1
 else
   side_by_side=0
   workers=$cores

@@ -1,0 +1,113 @@
+// The instance's life in the order a host drives it: create, init,
+// activate, start_processing, (process), stop_processing, reset, deactivate,
+// destroy. A call out of that order (the host's mistake) is refused or does
+// nothing; none of them crashes.
+#include "plugin.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "../plugin/parameter_handover.h"
+#include "../plugin/sample_rate.h"
+#include "description.h"
+
+namespace {
+
+// Main thread. The engine at its defaults; nothing else to prepare.
+bool CLAP_ABI pluginInit(const clap_plugin_t* face) {
+    clapPlugin* plugin = clapPluginOf(face);
+    if (!plugin) return false;
+    if (plugin->initialized) return true;
+    const float cutoff = (float)parameterInData[parameterIndexCutoff].defaultValue;
+    engineInit(&plugin->engine);
+    plugin->parameterInValues[parameterIndexCutoff] = cutoff;
+    plugin->parameterInShared[parameterIndexCutoff] = cutoff;
+    plugin->synced = 1;
+    engineSetParameter(&plugin->engine, engineParamCutoff, cutoff);
+    plugin->initialized = 1;
+    return true;
+}
+
+// Main thread, after deactivate (a host that skips it loses nothing: no
+// resource is held while active).
+void CLAP_ABI pluginDestroy(const clap_plugin_t* face) {
+    clapPlugin* plugin = clapPluginOf(face);
+    if (!plugin) return;
+    free(plugin);
+}
+
+// Main thread. A rate the core refuses is refused (sample_rate.h); the
+// frame counts size nothing, since the engine needs no buffer. A state or a
+// flushed value given before activation reaches the engine first, so that
+// the reset settles the filter on it and a song plays at its saved cutoff
+// from its first sample.
+bool CLAP_ABI pluginActivate(const clap_plugin_t* face, double sampleRate, uint32_t, uint32_t) {
+    clapPlugin* plugin = clapPluginOf(face);
+    if (!plugin || !plugin->initialized || plugin->active) return false;
+    float engineRate = 0.0f;
+    if (!sampleRateAccepted(sampleRate, &engineRate)) return false;
+    plugin->sampleRate = engineRate;
+    handOverLockTake(&plugin->syncLock);
+    handOverReconcileLocked(plugin);
+    handOverLockRelease(&plugin->syncLock);
+    engineSetSampleRate(&plugin->engine, engineRate);
+    engineReset(&plugin->engine);
+    plugin->processing = 0;
+    plugin->active = 1;
+    return true;
+}
+
+// Main thread. Nothing to release.
+void CLAP_ABI pluginDeactivate(const clap_plugin_t* face) {
+    clapPlugin* plugin = clapPluginOf(face);
+    if (!plugin) return;
+    plugin->processing = 0;
+    plugin->active = 0;
+}
+
+// Audio thread.
+bool CLAP_ABI pluginStartProcessing(const clap_plugin_t* face) {
+    clapPlugin* plugin = clapPluginOf(face);
+    if (!plugin || !plugin->active) return false;
+    plugin->processing = 1;
+    return true;
+}
+
+// Audio thread.
+void CLAP_ABI pluginStopProcessing(const clap_plugin_t* face) {
+    clapPlugin* plugin = clapPluginOf(face);
+    if (plugin) plugin->processing = 0;
+}
+
+// Audio thread: the filter at rest, settled on its target; the value stays.
+void CLAP_ABI pluginReset(const clap_plugin_t* face) {
+    clapPlugin* plugin = clapPluginOf(face);
+    if (!plugin || !plugin->active) return;
+    engineReset(&plugin->engine);
+}
+
+// Main thread. The plug-in never asks for a callback.
+void CLAP_ABI pluginOnMainThread(const clap_plugin_t*) {}
+
+}  // namespace
+
+clapPlugin* clapPluginOf(const clap_plugin_t* face) {
+    if (!face) return nullptr;
+    clapPlugin* plugin = (clapPlugin*)face->plugin_data;
+    return plugin && &plugin->face == face ? plugin : nullptr;
+}
+
+// Any thread (the factory's create_plugin). The host is only stored: CLAP
+// allows no call to it before init.
+const clap_plugin_t* clapCreatePlugin(const clap_host_t* host) {
+    clapPlugin* plugin = (clapPlugin*)malloc(sizeof(clapPlugin));
+    if (!plugin) return nullptr;
+    memset(plugin, 0, sizeof *plugin);
+    plugin->face = {
+        &clapDescriptor,      plugin,      pluginInit,    pluginDestroy,   pluginActivate,
+        pluginDeactivate,     pluginStartProcessing,      pluginStopProcessing, pluginReset,
+        clapProcess,          clapGetExtension,           pluginOnMainThread,
+    };
+    plugin->host = host;
+    return &plugin->face;
+}

@@ -1,0 +1,102 @@
+// One block of process: the cutoff's value events applied at their sample
+// times, the block filtered in the pieces between them.
+//
+// process runs with flush-to-zero and denormals-are-zero for its own
+// duration only (the core's float-mode scope), allocates nothing, never
+// waits and calls nothing outside the engine.
+#include "../plugin/machine.h"
+#include "../plugin/parameter_handover.h"
+#include "plugin.h"
+
+namespace {
+
+// Audio thread. Channel 0 of port 0 in single precision, or null.
+const float* inputChannel(const clap_process_t* process) {
+    if (!process->audio_inputs || process->audio_inputs_count < 1) return nullptr;
+    const clap_audio_buffer_t* port = &process->audio_inputs[0];
+    if (!port->data32 || port->channel_count < 1) return nullptr;
+    return port->data32[0];
+}
+
+float* outputChannel(const clap_process_t* process) {
+    if (!process->audio_outputs || process->audio_outputs_count < 1) return nullptr;
+    clap_audio_buffer_t* port = &process->audio_outputs[0];
+    if (!port->data32 || port->channel_count < 1) return nullptr;
+    return port->data32[0];
+}
+
+// Audio thread: zeros in every output channel the host passed besides the
+// one the filter writes (or in all of them when it writes none), so that
+// nothing the host reads is left as it was.
+void silenceOthers(const clap_process_t* process, const float* filtered, uint32_t frames) {
+    if (!process->audio_outputs) return;
+    for (uint32_t p = 0; p < process->audio_outputs_count; p++) {
+        clap_audio_buffer_t* port = &process->audio_outputs[p];
+        port->constant_mask = 0;
+        for (uint32_t c = 0; c < port->channel_count; c++) {
+            if (port->data32 && port->data32[c] && port->data32[c] != filtered)
+                for (uint32_t i = 0; i < frames; i++) port->data32[c][i] = 0.0f;
+            if (port->data64 && port->data64[c])
+                for (uint32_t i = 0; i < frames; i++) port->data64[c][i] = 0.0;
+        }
+    }
+}
+
+// Audio thread: samples [from, to) of the block. The engine counts in int:
+// a longer piece goes in parts, which the per-sample coefficients make the
+// same as one.
+void filterPiece(clapPlugin* plugin, const float* input, float* output, uint32_t from, uint32_t to) {
+    const uint32_t part = 1u << 30;
+    while (from < to) {
+        const uint32_t n = to - from < part ? to - from : part;
+        const float* inputs[1] = {input + from};
+        float* outputs[1] = {output + from};
+        engineProcess(&plugin->engine, inputs, outputs, (int)n);
+        from += n;
+    }
+}
+
+}  // namespace
+
+// Audio thread. A value event takes effect at its sample: the block is
+// filtered up to it, the cutoff set, and the change glides from there. An
+// event before the last one's time takes effect where the last one did (at
+// once); one at or past the block's end after the last sample, so for the
+// next block. The spin flag is tried once; a block that misses it (a state
+// operation holds it) records its values, and the next block that gets it
+// publishes them. An instance that is not processing, or a process record
+// without one, is refused and nothing is written.
+clap_process_status CLAP_ABI clapProcess(const clap_plugin_t* face, const clap_process_t* process) {
+    clapPlugin* plugin = clapPluginOf(face);
+    if (!plugin || !process || !plugin->active || !plugin->processing) return CLAP_PROCESS_ERROR;
+    const floatModeScope floatMode;
+
+    const bool locked = handOverLockTry(&plugin->syncLock);
+    if (locked) handOverReconcileLocked(plugin);
+
+    const uint32_t frames = process->frames_count;
+    const float* input = inputChannel(process);
+    float* output = outputChannel(process);
+    const bool filtering = input && output;
+
+    uint32_t at = 0;
+    const clap_input_events_t* events = process->in_events;
+    const uint32_t count = events && events->size && events->get ? events->size(events) : 0;
+    for (uint32_t i = 0; i < count; i++) {
+        const clap_event_header_t* event = events->get(events, i);
+        double plain = 0.0;
+        if (!clapCutoffOfEvent(event, &plain)) continue;
+        uint32_t time = event->time;
+        if (time > frames) time = frames;
+        if (time > at) {
+            if (filtering) filterPiece(plugin, input, output, at, time);
+            at = time;
+        }
+        handOverApply(plugin, locked, parameterIndexCutoff, plain);
+    }
+    if (filtering) filterPiece(plugin, input, output, at, frames);
+    silenceOthers(process, filtering ? output : nullptr, frames);
+
+    if (locked) handOverLockRelease(&plugin->syncLock);
+    return CLAP_PROCESS_CONTINUE;
+}

@@ -1,0 +1,348 @@
+#include "clap_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace hv_test {
+
+std::string clapModuleUnderTest() {
+    const char* file = std::getenv("HV_CLAP_MODULE");
+    return file && *file ? file : HV_DEFAULT_CLAP_MODULE;
+}
+
+static const clap_plugin_entry_t* loadEntry() {
+    const std::string path = clapModuleUnderTest();
+#if defined(_WIN32)
+    HMODULE handle = LoadLibraryA(path.c_str());
+    if (!handle) {
+        ADD_FAILURE() << "cannot load " << path << ": error " << GetLastError();
+        return nullptr;
+    }
+    auto entry = (const clap_plugin_entry_t*)(void*)GetProcAddress(handle, "clap_entry");
+#else
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        ADD_FAILURE() << "cannot load " << path << ": " << dlerror();
+        return nullptr;
+    }
+    auto entry = (const clap_plugin_entry_t*)dlsym(handle, "clap_entry");
+#endif
+    if (!entry) {
+        ADD_FAILURE() << "no clap_entry in " << path;
+        return nullptr;
+    }
+    if (entry->clap_version.major < 1 || !entry->init || !entry->init(path.c_str())) {
+        ADD_FAILURE() << "clap_entry of " << path << " is no usable CLAP 1.x entry";
+        return nullptr;
+    }
+    return entry;
+}
+
+const clap_plugin_entry_t* clapEntry() {
+    static const clap_plugin_entry_t* entry = loadEntry();
+    if (!entry) ADD_FAILURE() << "the CLAP module is not loaded";
+    return entry;
+}
+
+const clap_plugin_factory_t* clapFactory() {
+    const clap_plugin_entry_t* entry = clapEntry();
+    return entry ? (const clap_plugin_factory_t*)entry->get_factory(CLAP_PLUGIN_FACTORY_ID) : nullptr;
+}
+
+// --------------------------------------------------------------- event list
+
+EventList::EventList() {
+    list.ctx = this;
+    list.size = [](const clap_input_events_t* l) -> uint32_t {
+        return (uint32_t)((const EventList*)l->ctx)->records.size();
+    };
+    list.get = [](const clap_input_events_t* l, uint32_t index) -> const clap_event_header_t* {
+        const EventList* self = (const EventList*)l->ctx;
+        if (index >= self->records.size() || (int)index == self->nullAt) return nullptr;
+        return (const clap_event_header_t*)self->records[index].data();
+    };
+}
+
+void EventList::add(const void* event, size_t size) {
+    // Each record in storage aligned for any event (vector's new is).
+    records.emplace_back((const uint8_t*)event, (const uint8_t*)event + size);
+}
+
+void EventList::value(uint32_t time, double v, clap_id id, uint16_t space) {
+    clap_event_param_value_t e{};
+    e.header = {(uint32_t)sizeof e, time, space, CLAP_EVENT_PARAM_VALUE, 0};
+    e.param_id = id;
+    e.note_id = -1;
+    e.port_index = e.channel = e.key = -1;
+    e.value = v;
+    add(&e, sizeof e);
+}
+
+OutputEvents::OutputEvents() {
+    list.ctx = this;
+    list.try_push = [](const clap_output_events_t* l, const clap_event_header_t*) {
+        ((OutputEvents*)l->ctx)->pushed++;
+        return true;
+    };
+}
+
+// ------------------------------------------------------------------ streams
+
+InStream::InStream(std::vector<uint8_t> b, uint64_t c, int64_t f) : bytes(std::move(b)), chunk(c), failAt(f) {
+    stream.ctx = this;
+    stream.read = [](const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t {
+        InStream* self = (InStream*)s->ctx;
+        self->calls++;
+        if (self->failAt >= 0 && (int64_t)self->position >= self->failAt) return -1;
+        uint64_t n = std::min<uint64_t>({size, self->chunk, self->bytes.size() - self->position});
+        if (self->failAt >= 0) n = std::min<uint64_t>(n, (uint64_t)self->failAt - self->position);
+        if (n) std::memcpy(buffer, self->bytes.data() + self->position, (size_t)n);
+        self->position += (size_t)n;
+        return (int64_t)n;
+    };
+}
+
+OutStream::OutStream(uint64_t c, int64_t f, int64_t w) : chunk(c), failAt(f), failWith(w) {
+    stream.ctx = this;
+    stream.write = [](const clap_ostream_t* s, const void* buffer, uint64_t size) -> int64_t {
+        OutStream* self = (OutStream*)s->ctx;
+        self->calls++;
+        if (self->failAt >= 0 && (int64_t)self->bytes.size() >= self->failAt) return self->failWith;
+        const uint64_t n = std::min(size, self->chunk);
+        self->bytes.insert(self->bytes.end(), (const uint8_t*)buffer, (const uint8_t*)buffer + n);
+        return (int64_t)n;
+    };
+}
+
+// ---------------------------------------------------------------- the host
+
+static ClapHost* hostOf(const clap_host_t* h) { return (ClapHost*)h->host_data; }
+
+// Every call of the plug-in into the host: never during create_plugin.
+static void hostCalled(const clap_host_t* h) {
+    ClapHost* self = hostOf(h);
+    self->calls++;
+    if (self->creating) self->violations++;
+}
+
+ClapHost::ClapHost() : mainThread(std::this_thread::get_id()) {
+    host.clap_version = {1, 2, 10};
+    host.host_data = this;
+    host.name = "hv_test strict host";
+    host.vendor = "Kelvaron";
+    host.url = "";
+    host.version = "1.0";
+    host.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
+        hostCalled(h);
+        if (id && std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0) return &hostOf(h)->threadCheck;
+        return nullptr;
+    };
+    host.request_restart = [](const clap_host_t* h) { hostCalled(h); };
+    host.request_process = [](const clap_host_t* h) { hostCalled(h); };
+    host.request_callback = [](const clap_host_t* h) { hostCalled(h); };
+    threadCheck.is_main_thread = [](const clap_host_t* h) {
+        hostCalled(h);
+        return std::this_thread::get_id() == hostOf(h)->mainThread;
+    };
+    threadCheck.is_audio_thread = [](const clap_host_t* h) {
+        hostCalled(h);
+        return std::this_thread::get_id() == hostOf(h)->audioThread.load();
+    };
+}
+
+ClapInstance::ClapInstance(const clap_plugin_factory_t* factory, const char* id) {
+    if (!factory) return;
+    host.creating = true;
+    plugin = factory->create_plugin(factory, &host.host, id);
+    host.creating = false;
+    EXPECT_EQ(host.violations.load(), 0) << "the plug-in called the host during create_plugin";
+}
+
+ClapInstance::~ClapInstance() {
+    if (!plugin) return;
+    if (processing) onAudioThread([&] { stopProcessing(); });
+    if (active) deactivate();
+    plugin->destroy(plugin);
+    EXPECT_EQ(host.violations.load(), 0) << "the plug-in broke a host rule";
+}
+
+void ClapInstance::expectMain(const char* call) {
+    EXPECT_EQ(std::this_thread::get_id(), host.mainThread) << call << " belongs on the main thread";
+}
+
+void ClapInstance::expectAudio(const char* call) {
+    EXPECT_EQ(std::this_thread::get_id(), host.audioThread.load()) << call << " belongs on the audio thread";
+}
+
+bool ClapInstance::init() {
+    expectMain("init");
+    if (!misbehave) {
+        EXPECT_FALSE(initialized) << "init once";
+    }
+    initialized = plugin->init(plugin);
+    if (initialized) {
+        params = (const clap_plugin_params_t*)plugin->get_extension(plugin, CLAP_EXT_PARAMS);
+        state = (const clap_plugin_state_t*)plugin->get_extension(plugin, CLAP_EXT_STATE);
+        ports = (const clap_plugin_audio_ports_t*)plugin->get_extension(plugin, CLAP_EXT_AUDIO_PORTS);
+    }
+    return initialized;
+}
+
+bool ClapInstance::activate(double rate, uint32_t minFrames, uint32_t maxFrames) {
+    expectMain("activate");
+    if (!misbehave) {
+        EXPECT_TRUE(initialized && !active) << "activate: initialized and inactive";
+    }
+    const bool ok = plugin->activate(plugin, rate, minFrames, maxFrames);
+    if (ok) active = true;
+    return ok;
+}
+
+void ClapInstance::deactivate() {
+    expectMain("deactivate");
+    if (!misbehave) {
+        EXPECT_TRUE(active && !processing) << "deactivate: active, not processing";
+    }
+    plugin->deactivate(plugin);
+    active = processing = false;
+}
+
+bool ClapInstance::load(const std::vector<uint8_t>& bytes, uint64_t chunk) {
+    expectMain("state load");
+    InStream in(bytes, chunk);
+    return state->load(plugin, &in.stream);
+}
+
+std::vector<uint8_t> ClapInstance::save(uint64_t chunk) {
+    expectMain("state save");
+    OutStream out(chunk);
+    if (!state->save(plugin, &out.stream)) return {};
+    return out.bytes;
+}
+
+double ClapInstance::value() {
+    expectMain("get_value");
+    double v = std::nan("");
+    if (!params->get_value(plugin, clapCutoffId, &v)) return std::nan("");
+    return v;
+}
+
+void ClapInstance::flush(const EventList& events) {
+    if (active)
+        expectAudio("flush while active");
+    else
+        expectMain("flush while inactive");
+    OutputEvents out;
+    params->flush(plugin, events.in(), &out.list);
+}
+
+bool ClapInstance::startProcessing() {
+    expectAudio("start_processing");
+    if (!misbehave) {
+        EXPECT_TRUE(active && !processing) << "start_processing: active, not processing";
+    }
+    processing = plugin->start_processing(plugin);
+    return processing;
+}
+
+void ClapInstance::stopProcessing() {
+    expectAudio("stop_processing");
+    if (!misbehave) {
+        EXPECT_TRUE(processing) << "stop_processing: processing";
+    }
+    plugin->stop_processing(plugin);
+    processing = false;
+}
+
+void ClapInstance::reset() {
+    expectAudio("reset");
+    if (!misbehave) {
+        EXPECT_TRUE(active) << "reset: active";
+    }
+    plugin->reset(plugin);
+}
+
+clap_process_status ClapInstance::process(const float* in, float* out, uint32_t frames, const EventList* events) {
+    expectAudio("process");
+    if (!misbehave) {
+        EXPECT_TRUE(processing) << "process: processing";
+    }
+    float* inChannels[1] = {(float*)in};
+    float* outChannels[1] = {out};
+    clap_audio_buffer_t inPort{inChannels, nullptr, 1, 0, 0};
+    clap_audio_buffer_t outPort{outChannels, nullptr, 1, 0, 0};
+    static const EventList none;
+    OutputEvents outEvents;
+    clap_process_t p{};
+    p.steady_time = -1;
+    p.frames_count = frames;
+    p.audio_inputs = in ? &inPort : nullptr;
+    p.audio_outputs = out ? &outPort : nullptr;
+    p.audio_inputs_count = in ? 1 : 0;
+    p.audio_outputs_count = out ? 1 : 0;
+    p.in_events = (events ? events : &none)->in();
+    p.out_events = &outEvents.list;
+    return plugin->process(plugin, &p);
+}
+
+// ---------------------------------------------------------------- renders
+
+std::vector<uint8_t> stateBytesOf(float hz) {
+    std::vector<uint8_t> bytes(sizeof hz);
+    std::memcpy(bytes.data(), &hz, sizeof hz);
+    return bytes;
+}
+
+std::vector<float> clapRenderEvents(double rate, const std::vector<float>& in, int block, float first,
+                                    const std::vector<std::vector<TimedValue>>& events) {
+    std::vector<float> out(in.size());
+    ClapInstance instance;
+    if (!instance.plugin || !instance.init()) {
+        ADD_FAILURE() << "no instance";
+        return out;
+    }
+    EXPECT_TRUE(instance.load(stateBytesOf(first)));
+    if (!instance.activate(rate, 1, (uint32_t)block)) {
+        ADD_FAILURE() << "activate refused " << rate;
+        return out;
+    }
+    // The lists are made before the audio thread runs: process allocates
+    // nothing of the host's either.
+    std::vector<EventList> lists(events.size());
+    for (size_t b = 0; b < events.size(); b++)
+        for (const TimedValue& e : events[b]) lists[b].value(e.time, e.value);
+    instance.onAudioThread([&] {
+        EXPECT_TRUE(instance.startProcessing());
+        for (size_t at = 0, b = 0; at < in.size(); at += (size_t)block, b++) {
+            const uint32_t n = (uint32_t)std::min((size_t)block, in.size() - at);
+            const EventList* list = b < lists.size() ? &lists[b] : nullptr;
+            EXPECT_EQ(instance.process(in.data() + at, out.data() + at, n, list), CLAP_PROCESS_CONTINUE);
+        }
+        instance.stopProcessing();
+    });
+    return out;
+}
+
+std::vector<float> clapRender(double rate, const std::vector<float>& in, int block,
+                              float (*cutoffAt)(int, const void*), const void* context) {
+    std::vector<std::vector<TimedValue>> events;
+    float current = cutoffAt(0, context);
+    for (size_t at = 0, b = 0; at < in.size(); at += (size_t)block, b++) {
+        const float wanted = cutoffAt((int)b, context);
+        events.emplace_back();
+        if (!(wanted == current)) events.back().push_back({0, wanted});
+        current = wanted;
+    }
+    return clapRenderEvents(rate, in, block, cutoffAt(0, context), events);
+}
+
+}  // namespace hv_test

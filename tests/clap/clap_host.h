@@ -1,0 +1,163 @@
+// A small, strict CLAP host for the tests: the built .clap loaded as a host
+// loads it (dlopen or LoadLibrary, then clap_entry), instances driven
+// through their tables in the order CLAP allows, with the thread of each
+// call checked, and doubles of the host's event lists and streams that can
+// also misbehave. None of the helpers allocates between start_processing
+// and stop_processing, so the real-time tests can count what process does.
+#pragma once
+
+#include <stdint.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clap/clap_abi.h"
+
+namespace hv_test {
+
+// The module under test: $HV_CLAP_MODULE, else the one this build produced.
+std::string clapModuleUnderTest();
+
+// The module, loaded once per test binary and initialized once (as a host
+// keeps a scanned module); its entry. Fails the current test (and returns
+// null) when it cannot be loaded.
+const clap_plugin_entry_t* clapEntry();
+const clap_plugin_factory_t* clapFactory();
+
+constexpr const char* clapId = "example.kelvaron.hv_example_fx_lp1";
+constexpr clap_id clapCutoffId = 0x6a566fcd;
+
+// --------------------------------------------------------------- event list
+
+// Events in the host's memory, each a contiguous record of its own size.
+struct EventList {
+    EventList();
+    clap_input_events_t list{};
+    std::vector<std::vector<uint8_t>> records;
+    int nullAt = -1;  // get of this index gives null (a misbehaving host)
+
+    void clear() { records.clear(); }
+    void add(const void* event, size_t size);
+    // A value event of a parameter (the cutoff unless given) at a time.
+    void value(uint32_t time, double value, clap_id id = clapCutoffId, uint16_t space = CLAP_CORE_EVENT_SPACE_ID);
+    const clap_input_events_t* in() const { return &list; }
+};
+
+// Output events: counted, always accepted.
+struct OutputEvents {
+    OutputEvents();
+    clap_output_events_t list{};
+    int pushed = 0;
+};
+
+// ------------------------------------------------------------------ streams
+
+// An input stream over bytes that hands out at most `chunk` bytes per call
+// and reports an error (-1) once `failAt` bytes have been read.
+struct InStream {
+    explicit InStream(std::vector<uint8_t> bytes, uint64_t chunk = UINT64_MAX, int64_t failAt = -1);
+    clap_istream_t stream{};
+    std::vector<uint8_t> bytes;
+    uint64_t chunk;
+    int64_t failAt;
+    size_t position = 0;
+    int calls = 0;
+};
+
+// An output stream that takes at most `chunk` bytes per call, and answers
+// `failWith` (-1 or 0) once `failAt` bytes have been written.
+struct OutStream {
+    explicit OutStream(uint64_t chunk = UINT64_MAX, int64_t failAt = -1, int64_t failWith = -1);
+    clap_ostream_t stream{};
+    std::vector<uint8_t> bytes;
+    uint64_t chunk;
+    int64_t failAt, failWith;
+    int calls = 0;
+};
+
+// ---------------------------------------------------------------- the host
+
+// The host record the plug-in gets, with the thread-check extension. Every
+// call the plug-in makes into it is counted; one from a thread CLAP does
+// not allow, or during create_plugin, is recorded as a violation.
+struct ClapHost {
+    ClapHost();
+    clap_host_t host{};
+    clap_host_thread_check_t threadCheck{};
+    std::thread::id mainThread;
+    std::atomic<std::thread::id> audioThread{};
+    std::atomic<bool> creating{false};
+    std::atomic<int> calls{0}, violations{0};
+};
+
+// One instance and its host, driven in CLAP's call order. Each operation
+// checks that the host may make it now (a test that breaks the order on
+// purpose says so with `misbehave`) and that it runs on its thread: the
+// audio-thread calls run inside onAudioThread.
+struct ClapInstance {
+    explicit ClapInstance(const clap_plugin_factory_t* factory = clapFactory(), const char* id = clapId);
+    ~ClapInstance();
+    ClapInstance(const ClapInstance&) = delete;
+    ClapInstance& operator=(const ClapInstance&) = delete;
+
+    ClapHost host;
+    const clap_plugin_t* plugin = nullptr;
+    const clap_plugin_params_t* params = nullptr;
+    const clap_plugin_state_t* state = nullptr;
+    const clap_plugin_audio_ports_t* ports = nullptr;
+    bool initialized = false, active = false, processing = false;
+    bool misbehave = false;  // the test breaks the call order on purpose
+
+    // Main thread.
+    bool init();
+    bool activate(double rate, uint32_t minFrames = 1, uint32_t maxFrames = 1u << 20);
+    void deactivate();
+    bool load(const std::vector<uint8_t>& bytes, uint64_t chunk = UINT64_MAX);
+    std::vector<uint8_t> save(uint64_t chunk = UINT64_MAX);  // empty when save fails
+    double value();                                           // get_value (NaN when it fails)
+    void flush(const EventList& events);                      // while inactive: main thread
+
+    // Audio thread (inside onAudioThread).
+    bool startProcessing();
+    void stopProcessing();
+    void reset();
+    // One block; input and output may be one buffer; null makes no port.
+    clap_process_status process(const float* in, float* out, uint32_t frames, const EventList* events = nullptr);
+
+    // Runs fn on a thread that the host then calls its audio thread.
+    template <typename Fn>
+    void onAudioThread(Fn fn) {
+        std::thread audio([&] {
+            host.audioThread = std::this_thread::get_id();
+            fn();
+            host.audioThread = std::thread::id();
+        });
+        audio.join();
+    }
+
+private:
+    void expectMain(const char* call);
+    void expectAudio(const char* call);
+};
+
+// A render through a fresh instance, as a song plays: the first cutoff
+// loaded as the state before activation, then for each block the events
+// the caller gives (`eventsOf(b)`: block b's events), or, with cutoffAt, a
+// value event at sample 0 of each block whose cutoff differs from the last.
+std::vector<float> clapRender(double rate, const std::vector<float>& in, int block,
+                              float (*cutoffAt)(int block, const void* context), const void* context);
+
+struct TimedValue {
+    uint32_t time;  // within its block
+    double value;
+};
+// Blocks of `block` samples, the first settled on `first`; events[b] are
+// block b's value events of the cutoff, as given (any order, any time).
+std::vector<float> clapRenderEvents(double rate, const std::vector<float>& in, int block, float first,
+                                    const std::vector<std::vector<TimedValue>>& events);
+
+std::vector<uint8_t> stateBytesOf(float hz);
+
+}  // namespace hv_test
