@@ -12,7 +12,12 @@
 #   lv2/x86_64-linux/hv_example_fx_lp1.lv2/      Linux x86-64
 #   lv2/aarch64-linux/hv_example_fx_lp1.lv2/     Linux AArch64
 # each with manifest.ttl, the plug-in's and the presets' Turtle and the
-# module, and build/all/hv_example_fx_lp1.vst3.zip of it all, with the
+# module, the CLAP module of each platform,
+#   clap/x86_64-linux/hv_example_fx_lp1.clap     Linux x86-64
+#   clap/aarch64-linux/hv_example_fx_lp1.clap    Linux AArch64
+#   clap/x86_64-win/hv_example_fx_lp1.clap       Windows x64
+#   clap/macos/hv_example_fx_lp1.clap/           macOS bundle, x86_64 + arm64
+# and build/all/hv_example_fx_lp1.vst3.zip of it all, with the
 # factory presets beside the VST 3 bundle (presets/<company>/<plug-in name>/). Each host opens only
 # its own platform's folder. CMake presets to build may be named on the command line (the
 # bundle then holds only theirs); all four by default.
@@ -24,7 +29,7 @@ presets=("$@")
 ((${#presets[@]})) || presets=(default aarch64-linux windows macos)
 for preset in "${presets[@]}"; do
   echo "=== $preset"
-  targets=(hv_example_fx_lp1)
+  targets=(hv_example_fx_lp1 hv_example_fx_lp1_clap)
   # moduleinfo.json comes from the native build, which runs its generator.
   [[ $preset == default ]] && targets+=(hv_bundle_resources)
   # The LV2 module, with its Turtle, on the Linux CPUs.
@@ -36,7 +41,7 @@ done
 name=hv_example_fx_lp1.vst3
 out=$root/build/all
 merged=$out/$name
-rm -rf "$merged" "$merged.zip" "$out/presets" "$out/lv2"
+rm -rf "$merged" "$merged.zip" "$out/presets" "$out/lv2" "$out/clap"
 mkdir -p "$merged/Contents"
 for preset in "${presets[@]}"; do
   contents=build/$preset/$name/Contents
@@ -68,11 +73,26 @@ for preset in "${presets[@]}"; do
   cp -R "$lv2" "$out/lv2/$cpu/"
   lv2_parts=(lv2)
 done
+# One CLAP file per platform (a bundle on macOS), each checked for its form.
+clap_parts=()
+for preset in "${presets[@]}"; do
+  case $preset in
+    default) platform=x86_64-linux ;;
+    aarch64-linux) platform=aarch64-linux ;;
+    windows) platform=x86_64-win ;;
+    macos) platform=macos ;;
+  esac
+  clap=build/$preset/hv_example_fx_lp1.clap
+  bash tools/check-clap-module.sh "$clap" >/dev/null || { echo "build-all: $clap is no CLAP module for $platform" >&2; exit 1; }
+  mkdir -p "$out/clap/$platform"
+  cp -R "$clap" "$out/clap/$platform/"
+  clap_parts=(clap)
+done
 # Every build stages the factory presets as presets/<company>/<plug-in name>/;
 # the zip carries them beside the bundle, for the user's preset folder.
 cp -R "build/${presets[0]}/presets" "$out/presets"
-(cd "$out" && cmake -E tar cf "$name.zip" --format=zip "$name" presets "${lv2_parts[@]}")
+(cd "$out" && cmake -E tar cf "$name.zip" --format=zip "$name" presets "${lv2_parts[@]}" "${clap_parts[@]}")
 
 echo "bundle: $merged"
 echo "zip:    $merged.zip"
-(cd "$out" && find "$name" presets "${lv2_parts[@]}" -type f | LC_ALL=C sort | sed 's/^/  /')
+(cd "$out" && find "$name" presets "${lv2_parts[@]}" "${clap_parts[@]}" -type f | LC_ALL=C sort | sed 's/^/  /')

@@ -72,6 +72,8 @@ if [[ -s $info ]]; then
 else
   fail "no $info"
 fi
+# The CLAP DLL of the same build: its exports and imports.
+bash tools/check-clap-module.sh build/windows/hv_example_fx_lp1.clap || fail "the CLAP DLL (above)"
 ((failures == 0)) || exit 1
 
 

@@ -144,4 +144,6 @@ for arch in x86_64 arm64; do
 done
 
 echo "macos: $binary ($archs)"
+# The CLAP bundle of the same build: its layout, slices, exports and libraries.
+bash tools/check-clap-module.sh build/macos/hv_example_fx_lp1.clap || fail "the CLAP bundle (above)"
 ((failures == 0))

@@ -35,6 +35,8 @@ trap 'rm -rf "$unpacked"' EXIT
 diff -r "$merged" "$unpacked/hv_example_fx_lp1.vst3" >/dev/null || fail "the zip does not hold the bundle as it is"
 # The factory presets travel beside the bundle, in their company/plug-in folder.
 factory=$unpacked/presets/Kelvaron/Halvane\ 1st-order\ lowpass\ example
+# Every platform's CLAP module travels in the zip as build-all.sh left it.
+diff -r "$root/build/all/clap" "$unpacked/clap" >/dev/null || fail "the zip does not hold the CLAP modules as they are"
 for preset in bundle/presets/*.vstpreset; do
   cmp -s "$preset" "$factory/$(basename "$preset")" || fail "the zip lacks the factory preset $(basename "$preset")"
 done
