@@ -21,21 +21,6 @@ namespace {
 const float inf = std::numeric_limits<float>::infinity();
 const float qnan = std::numeric_limits<float>::quiet_NaN();
 
-bool allFinite(const std::vector<float>& v) {
-    for (float s : v)
-        if (!std::isfinite(s)) return false;
-    return true;
-}
-
-size_t differing(const std::vector<float>& a, const std::vector<float>& b) {
-    if (a.size() != b.size()) return std::max(a.size(), b.size());
-    size_t count = 0;
-    for (size_t i = 0; i < a.size(); i++) count += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
-    return count;
-}
-
-float constantCutoff(int, const void* context) { return *(const float*)context; }
-
 // A guard of samples around a buffer: what run must leave alone.
 struct Guarded {
     static constexpr int guard = 16;
@@ -232,40 +217,7 @@ TEST(Lv2BadInputs, InstancesInSeveralThreadsDoNotMeet) {
 
 // ------------------------------------------------------------- same bits
 
-namespace {
-
-struct ChangingCutoff {
-    static float at(int block, const void*) {
-        static const float walk[] = {1000.0f, 200.0f, 5000.0f, 20.0f, 20000.0f, 640.0f};
-        return walk[(block / 3) % 6];  // a new cutoff every three blocks
-    }
-};
-
-}  // namespace
-
-TEST(Lv2SameBits, AsTheVst3ModuleForEachCutoffRateAndBlock) {
-    const double rates[] = {44100.0, 48000.0, 96000.0};
-    const float cutoffs[] = {20.0f, 200.0f, 1000.0f, 5000.0f, 20000.0f};
-    const int blocks[] = {1, 32, 511, 512, 4096};
-    const std::vector<float> in = noise(9000, 11);
-    int compared = 0;
-    for (double rate : rates) {
-        for (int block : blocks) {
-            for (float cutoff : cutoffs) {
-                std::vector<float> lv2 = lv2Render(rate, in, block, constantCutoff, &cutoff);
-                std::vector<float> vst3 = vst3Render(rate, in, block, constantCutoff, &cutoff);
-                ASSERT_EQ(differing(lv2, vst3), 0u) << cutoff << " Hz, " << rate << " Hz rate, blocks of " << block;
-                compared++;
-            }
-            std::vector<float> lv2 = lv2Render(rate, in, block, ChangingCutoff::at, nullptr);
-            std::vector<float> vst3 = vst3Render(rate, in, block, ChangingCutoff::at, nullptr);
-            ASSERT_EQ(differing(lv2, vst3), 0u) << "changing cutoff, " << rate << " Hz rate, blocks of " << block;
-            EXPECT_TRUE(allFinite(lv2));
-            compared++;
-        }
-    }
-    EXPECT_EQ(compared, 90);
-}
+TEST(Lv2SameBits, AsTheVst3ModuleForEachCutoffRateAndBlock) { EXPECT_EQ(expectSameBitsAsVst3(lv2Render), 90); }
 
 // A later change glides: the block after a change differs from a render
 // settled on the new cutoff, and meets it once the glide is over.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "host_doubles.h"
 
@@ -59,6 +61,54 @@ std::vector<float> vst3Render(double rate, const std::vector<float>& in, int blo
     for (size_t at = 0, b = 0; at < in.size(); at += (size_t)block, b++)
         blocks.push_back({block, cutoffAt((int)b, context)});
     return vst3RenderBlocks(rate, in, blocks);
+}
+
+float constantCutoff(int, const void* context) { return *(const float*)context; }
+
+size_t differing(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    size_t count = 0;
+    for (size_t i = 0; i < a.size(); i++) count += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
+    return count;
+}
+
+bool allFinite(const std::vector<float>& v) {
+    for (float s : v)
+        if (!std::isfinite(s)) return false;
+    return true;
+}
+
+namespace {
+
+float changingCutoff(int block, const void*) {
+    static const float walk[] = {1000.0f, 200.0f, 5000.0f, 20.0f, 20000.0f, 640.0f};
+    return walk[(block / 3) % 6];  // a new cutoff every three blocks
+}
+
+}  // namespace
+
+int expectSameBitsAsVst3(FormatRender render) {
+    const double rates[] = {44100.0, 48000.0, 96000.0};
+    const float cutoffs[] = {20.0f, 200.0f, 1000.0f, 5000.0f, 20000.0f};
+    const int blocks[] = {1, 32, 511, 512, 4096};
+    const std::vector<float> in = noise(9000, 11);
+    int compared = 0;
+    for (double rate : rates) {
+        for (int block : blocks) {
+            for (float cutoff : cutoffs) {
+                std::vector<float> theirs = render(rate, in, block, constantCutoff, &cutoff);
+                std::vector<float> vst3 = vst3Render(rate, in, block, constantCutoff, &cutoff);
+                EXPECT_EQ(differing(theirs, vst3), 0u) << cutoff << " Hz, " << rate << " Hz rate, blocks of " << block;
+                compared++;
+            }
+            std::vector<float> theirs = render(rate, in, block, changingCutoff, nullptr);
+            std::vector<float> vst3 = vst3Render(rate, in, block, changingCutoff, nullptr);
+            EXPECT_EQ(differing(theirs, vst3), 0u) << "changing cutoff, " << rate << " Hz rate, blocks of " << block;
+            EXPECT_TRUE(allFinite(theirs));
+            compared++;
+        }
+    }
+    return compared;
 }
 
 }  // namespace hv_test

@@ -3,6 +3,8 @@
 // activation, as a song opens), then each change at the start of its block.
 #pragma once
 
+#include <stddef.h>
+
 #include <vector>
 
 namespace hv_test {
@@ -20,5 +22,22 @@ std::vector<float> vst3RenderBlocks(double rate, const std::vector<float>& in, c
 // at the start of block b.
 std::vector<float> vst3Render(double rate, const std::vector<float>& in, int block,
                               float (*cutoffAt)(int block, const void* context), const void* context);
+
+// A cutoffAt for one cutoff all along: context points at it.
+float constantCutoff(int block, const void* context);
+
+// The samples whose bits differ (every sample, when the lengths differ).
+size_t differing(const std::vector<float>& a, const std::vector<float>& b);
+bool allFinite(const std::vector<float>& v);
+
+// Another format's render in vst3Render's form.
+typedef std::vector<float> (*FormatRender)(double rate, const std::vector<float>& in, int block,
+                                            float (*cutoffAt)(int block, const void* context), const void* context);
+
+// Holds render to the VST 3 module's bits on the table every format shares:
+// cutoffs 20, 200, 1000, 5000 and 20000 Hz and one that changes every three
+// blocks, at 44.1, 48 and 96 kHz, in blocks of 1, 32, 511, 512 and 4096
+// samples. Each difference fails the test; returns the renders compared.
+int expectSameBitsAsVst3(FormatRender render);
 
 }  // namespace hv_test
