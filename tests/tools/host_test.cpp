@@ -1,4 +1,4 @@
-// The command-line host as a user runs it: vst3host renders through the built
+// The command-line host as a user runs it: plughost renders through the built
 // bundle and through a probe plug-in, and what comes out is checked against
 // a direct drive of the module and against what the probe shows it received.
 #include <gtest/gtest.h>
@@ -45,7 +45,6 @@ protected:
 
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
-    // Runs vst3host; stdout and stderr go to `output`. Returns the exit code.
     // Runs a shell command; its standard output and error land in output.
     int shell(const std::string& command) {
         int status = std::system((command + " >" + quote(path("output.txt")) + " 2>&1").c_str());
@@ -425,23 +424,40 @@ TEST_F(HostTest, EveryCommandHasHelp) {
         const char* synopsis;
     };
     const Case cases[] = {
-        {{"--help"}, "vst3host preset save BUNDLE OUT.vstpreset"},
-        {{"help", "render"}, "vst3host render BUNDLE IN.wav OUT.wav"},
-        {{"info", "--help"}, "vst3host info BUNDLE"},
+        {{"--help"}, "plughost preset save BUNDLE OUT.vstpreset"},
+        {{"--help"}, "LV2: a folder NAME.lv2"},
+        {{"--help"}, "VST 3: a folder NAME.vst3"},
+        {{"help", "render"}, "plughost render BUNDLE IN.wav OUT.wav"},
+        {{"info", "--help"}, "plughost info BUNDLE"},
         {{"render", "--help"}, "--preset FILE"},
         {{"render", hv_test::bundleUnderTest(), "-h"}, "--state-out FILE"},
-        {{"response", "--help"}, "vst3host response BUNDLE"},
-        {{"preset", "--help"}, "vst3host preset info FILE.vstpreset"},
-        {{"preset", "save", "--help"}, "vst3host preset save BUNDLE OUT.vstpreset"},
-        {{"preset", "info", "--help"}, "vst3host preset info FILE.vstpreset"},
-        {{"compare", "--help"}, "vst3host compare A.wav B.wav"},
-        {{"wavinfo", "--help"}, "vst3host wavinfo FILE.wav"},
-        {{"generate", "--help"}, "vst3host generate OUT.wav"},
+        {{"response", "--help"}, "plughost response BUNDLE"},
+        {{"preset", "--help"}, "plughost preset info FILE.vstpreset"},
+        {{"preset", "save", "--help"}, "plughost preset save BUNDLE OUT.vstpreset"},
+        {{"preset", "info", "--help"}, "plughost preset info FILE.vstpreset"},
+        {{"compare", "--help"}, "plughost compare A.wav B.wav"},
+        {{"wavinfo", "--help"}, "plughost wavinfo FILE.wav"},
+        {{"generate", "--help"}, "plughost generate OUT.wav"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(host(c.args), 0) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "") << ": " << output;
         EXPECT_NE(output.find(c.synopsis), std::string::npos) << c.synopsis << " in: " << output;
     }
+}
+
+// The former name is the same program, naming itself as it is called.
+TEST_F(HostTest, TheFormerNameIsTheSameProgram) {
+    ASSERT_EQ(shell(quote(HV_OLD_HOST_EXE) + " --help"), 0) << output;
+    EXPECT_NE(output.find("vst3host render BUNDLE IN.wav OUT.wav"), std::string::npos) << output;
+    EXPECT_EQ(output.find("plughost"), std::string::npos) << output;
+    writeWav("in.wav", testSignal(2000), 48000);
+    std::string bundle = hv_test::bundleUnderTest();
+    ASSERT_EQ(host({"render", bundle, path("in.wav"), path("new.wav"), "--set", "Cutoff=700"}), 0) << output;
+    ASSERT_EQ(shell(quote(HV_OLD_HOST_EXE) + " render " + quote(bundle) + " " + quote(path("in.wav")) + " " +
+                    quote(path("old.wav")) + " --set Cutoff=700"),
+              0)
+        << output;
+    EXPECT_EQ(readBytes("old.wav"), readBytes("new.wav"));
 }
 
 TEST_F(HostTest, InfoNamesTheFlags) {
@@ -520,7 +536,7 @@ TEST_F(HostTest, PresetRoundTrip) {
 }
 
 // A file written by hand from the format's description, with the chunks in
-// another order than vst3host writes them and a meta-information chunk:
+// another order than plughost writes them and a meta-information chunk:
 // the 'Comp' chunk alone reaches the plug-in.
 std::vector<uint8_t> handWrittenPreset() {
     const std::string info = "<MetaInfo><Attr id=\"MediaType\" value=\"VstPreset\" type=\"string\"/></MetaInfo>";
