@@ -6,7 +6,8 @@
 // is read once per run, so a value takes effect at a block's start. The
 // ports' values are the plug-in's whole state; presets are pset:Preset
 // resources of the bundle, chosen by rdfs:label.
-#include <lilv/lilv.h>
+#include "lv2_plugin.h"
+
 #include <lv2/core/lv2.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
@@ -14,19 +15,21 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
-#include "loaded_plugin.h"
 #include "text.h"
+
+std::string lv2NumberText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", v);
+    return text;
+}
 
 namespace {
 
 const char rdfsLabel[] = "http://www.w3.org/2000/01/rdf-schema#label";
-const char rdfType[] = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
 
 std::string withoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -36,12 +39,6 @@ std::string withoutTrailingSlashes(std::string path) {
 bool claimsLv2(const std::string& path) {
     std::string p = withoutTrailingSlashes(path);
     return p.size() > 4 && p.compare(p.size() - 4, 4, ".lv2") == 0;
-}
-
-std::string numberText(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.7g", v);
-    return text;
 }
 
 // The unit's own symbol where the Turtle gives one, else the symbol of the
@@ -57,125 +54,6 @@ const UnitSymbol unitSymbols[] = {
     {LV2_UNITS__degree, "deg"}, {LV2_UNITS__frame, "frames"}, {LV2_UNITS__beat, "beats"},
 };
 
-enum class PortKind { audioIn, audioOut, controlIn, controlOut, other };
-
-struct Port {
-    uint32_t index = 0;
-    PortKind kind = PortKind::other;
-    std::string symbol, name, units;
-    float minimum = 0, maximum = 1, defaultValue = 0;
-    bool logarithmic = false, integer = false, toggled = false;
-};
-
-// A node lilv hands out for the caller to free.
-struct Node {
-    LilvNode* node;
-    explicit Node(LilvNode* n) : node(n) {}
-    ~Node() { lilv_node_free(node); }
-    Node(const Node&) = delete;
-    Node& operator=(const Node&) = delete;
-    operator const LilvNode*() const { return node; }
-};
-
-class Lv2Plugin : public LoadedPlugin {
-public:
-    ~Lv2Plugin() override {
-        deactivate();
-        if (instance_) lilv_instance_free(instance_);
-        lilv_nodes_free(presetNodes_);
-        if (world_) lilv_world_free(world_);
-    }
-
-    bool open(const std::string& path, const std::string& uri, std::string& error);
-    // What a scan shows, on standard output.
-    void print() const;
-
-    const char* formatName() const override { return "LV2"; }
-    std::string name() const override {
-        Node n(lilv_plugin_get_name(plugin_));
-        return n.node ? lilv_node_as_string(n) : uri_;
-    }
-    const std::vector<PluginParameter>& parameters() const override { return params_; }
-
-    // The law a host applies to a control port: logarithmic where the port
-    // says so, else linear, between its minimum and maximum.
-    double toNormalized(uint32_t id, double plain) const override {
-        const Port& p = ports_[id];
-        double lo = p.minimum, hi = p.maximum;
-        if (!(hi > lo)) return 0;
-        if (p.logarithmic && lo > 0) return std::log(plain / lo) / std::log(hi / lo);
-        return (plain - lo) / (hi - lo);
-    }
-    double toPlain(uint32_t id, double normalized) const override {
-        const Port& p = ports_[id];
-        double lo = p.minimum, hi = p.maximum;
-        double plain = p.logarithmic && lo > 0 ? std::exp(normalized * std::log(hi / lo)) * lo
-                                               : normalized * (hi - lo) + lo;
-        if (p.toggled) plain = plain >= 0.5 * (lo + hi) ? hi : lo;
-        if (p.integer) plain = std::round(plain);
-        return std::min(hi, std::max(lo, plain));
-    }
-    std::string valueText(uint32_t id, double normalized) const override {
-        return numberText((float)toPlain(id, normalized));
-    }
-    double normalized(uint32_t id) const override { return toNormalized(id, values_[id]); }
-
-    bool activate(double sampleRate, int maxBlock) override;
-    void deactivate() override {
-        if (active_) lilv_instance_deactivate(instance_);
-        active_ = false;
-    }
-    // Activation starts the plug-in from rest, and its first run settles on
-    // the controls' values: an empty run takes them, so that the first block
-    // glides from them to any value it brings, as a VST 3 processor glides
-    // from the values of its flush block.
-    bool settle(const std::vector<ParameterPoint>& values) override {
-        if (!instance_) return fail("the plug-in is not instantiated");
-        for (const auto& v : values) values_[v.id] = (float)toPlain(v.id, v.normalized);
-        deactivate();
-        lilv_instance_activate(instance_);
-        active_ = true;
-        lilv_instance_run(instance_, 0);
-        return true;
-    }
-    bool process(const float* in, float* out, int n, const std::vector<ParameterPoint>& points) override;
-
-    bool loadPreset(const std::string& label, std::string& error) override;
-    bool hasState() const override { return false; }
-    bool getState(std::vector<uint8_t>&, std::string& error) override { return noState(error); }
-    bool setState(const std::vector<uint8_t>&, std::string& error) override { return noState(error); }
-    bool savePreset(const std::string&, std::string&, std::string& error) override {
-        error = "preset save writes VST 3 presets (.vstpreset); an LV2 bundle's presets are pset:Preset resources "
-                "of its Turtle, chosen by label with --preset";
-        return false;
-    }
-
-private:
-    bool noState(std::string& error) const {
-        error = path_ + ": an LV2 plug-in's control ports are its state, and this host keeps no other: give "
-                "values with --set or a preset's label with --preset";
-        return false;
-    }
-    bool readPorts(std::string& error);
-    // The bundle's presets of this plug-in: resource and label.
-    std::vector<std::pair<const LilvNode*, std::string>> presets() const;
-    std::string presetLabels() const;
-
-    std::string path_, uri_;
-    LilvWorld* world_ = nullptr;
-    const LilvPlugin* plugin_ = nullptr;
-    LilvNodes* presetNodes_ = nullptr;
-    LilvInstance* instance_ = nullptr;
-    double instanceRate_ = 0;
-    bool active_ = false;
-    int maxBlock_ = 0;
-    std::vector<Port> ports_;
-    std::vector<PluginParameter> params_;
-    std::vector<float> values_;  // every control port's value, by index
-    std::vector<std::vector<float>> audio_;  // every audio port's buffer, by index
-    std::vector<float> pending_;  // values in force from the next block, NaN for none
-};
-
 bool isFolder(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -187,6 +65,8 @@ bool exists(const std::string& path) {
 }
 
 const char expectedBundle[] = "expected a folder NAME.lv2 whose manifest.ttl names the plug-in";
+
+}  // namespace
 
 bool Lv2Plugin::open(const std::string& path, const std::string& wantedUri, std::string& error) {
     path_ = withoutTrailingSlashes(path);
@@ -209,7 +89,7 @@ bool Lv2Plugin::open(const std::string& path, const std::string& wantedUri, std:
     // This bundle alone: a copy installed elsewhere under the same URI
     // must not stand in for it.
     world_ = lilv_world_new();
-    Node bundle(lilv_new_file_uri(world_, nullptr, (folder + "/").c_str()));
+    OwnedNode bundle(lilv_new_file_uri(world_, nullptr, (folder + "/").c_str()));
     lilv_world_load_bundle(world_, bundle);
     const LilvPlugins* all = lilv_world_get_all_plugins(world_);
     std::string offered;
@@ -252,43 +132,43 @@ bool Lv2Plugin::open(const std::string& path, const std::string& wantedUri, std:
                 ") does not exist; expected it inside the bundle";
         return false;
     }
-    Node presetClass(lilv_new_uri(world_, LV2_PRESETS__Preset));
+    OwnedNode presetClass(lilv_new_uri(world_, LV2_PRESETS__Preset));
     presetNodes_ = lilv_plugin_get_related(plugin_, presetClass);
     LILV_FOREACH(nodes, i, presetNodes_) lilv_world_load_resource(world_, lilv_nodes_get(presetNodes_, i));
     return readPorts(error);
 }
 
 bool Lv2Plugin::readPorts(std::string& error) {
-    Node audioClass(lilv_new_uri(world_, LV2_CORE__AudioPort)), controlClass(lilv_new_uri(world_, LV2_CORE__ControlPort)),
+    OwnedNode audioClass(lilv_new_uri(world_, LV2_CORE__AudioPort)), controlClass(lilv_new_uri(world_, LV2_CORE__ControlPort)),
         inputClass(lilv_new_uri(world_, LV2_CORE__InputPort)), outputClass(lilv_new_uri(world_, LV2_CORE__OutputPort)),
         optional(lilv_new_uri(world_, LV2_CORE__connectionOptional)),
         logarithmic(lilv_new_uri(world_, LV2_PORT_PROPS__logarithmic)),
         integer(lilv_new_uri(world_, LV2_CORE__integer)), toggled(lilv_new_uri(world_, LV2_CORE__toggled)),
         unitProperty(lilv_new_uri(world_, LV2_UNITS__unit)), unitSymbol(lilv_new_uri(world_, LV2_UNITS__symbol));
     uint32_t count = lilv_plugin_get_num_ports(plugin_);
-    ports_.assign(count, Port());
+    ports_.assign(count, Lv2Port());
     values_.assign(count, 0.0f);
     pending_.assign(count, NAN);
     bool anyOutput = false;
     for (uint32_t i = 0; i < count; i++) {
         const LilvPort* lp = lilv_plugin_get_port_by_index(plugin_, i);
-        Port& p = ports_[i];
+        Lv2Port& p = ports_[i];
         p.index = i;
         p.symbol = lilv_node_as_string(lilv_port_get_symbol(plugin_, lp));
-        Node portName(lilv_port_get_name(plugin_, lp));
+        OwnedNode portName(lilv_port_get_name(plugin_, lp));
         p.name = portName.node ? lilv_node_as_string(portName) : p.symbol;
         bool in = lilv_port_is_a(plugin_, lp, inputClass), out = lilv_port_is_a(plugin_, lp, outputClass);
         if (lilv_port_is_a(plugin_, lp, audioClass) && (in || out)) {
-            p.kind = in ? PortKind::audioIn : PortKind::audioOut;
+            p.kind = in ? Lv2PortKind::audioIn : Lv2PortKind::audioOut;
             anyOutput = anyOutput || out;
         } else if (lilv_port_is_a(plugin_, lp, controlClass) && (in || out)) {
-            p.kind = in ? PortKind::controlIn : PortKind::controlOut;
+            p.kind = in ? Lv2PortKind::controlIn : Lv2PortKind::controlOut;
         } else if (!lilv_port_has_property(plugin_, lp, optional)) {
             error = uri_ + ": port " + std::to_string(i) + " (" + p.symbol +
                     ") is of a kind this host cannot connect; expected audio and control ports, others optional";
             return false;
         }
-        if (p.kind != PortKind::controlIn && p.kind != PortKind::controlOut) continue;
+        if (p.kind != Lv2PortKind::controlIn && p.kind != Lv2PortKind::controlOut) continue;
         LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
         lilv_port_get_range(plugin_, lp, &def, &min, &max);
         p.minimum = min ? lilv_node_as_float(min) : 0.0f;
@@ -303,7 +183,7 @@ bool Lv2Plugin::readPorts(std::string& error) {
         LilvNodes* units = lilv_port_get_value(plugin_, lp, unitProperty);
         if (units && lilv_nodes_size(units) > 0) {
             const LilvNode* unit = lilv_nodes_get_first(units);
-            Node symbol(lilv_world_get(world_, unit, unitSymbol, nullptr));
+            OwnedNode symbol(lilv_world_get(world_, unit, unitSymbol, nullptr));
             if (symbol.node) p.units = lilv_node_as_string(symbol);
             for (const auto& u : unitSymbols)
                 if (p.units.empty() && lilv_node_is_uri(unit) && std::string(lilv_node_as_uri(unit)) == u.uri)
@@ -311,7 +191,7 @@ bool Lv2Plugin::readPorts(std::string& error) {
         }
         lilv_nodes_free(units);
         values_[i] = p.defaultValue;
-        if (p.kind == PortKind::controlIn) {
+        if (p.kind == Lv2PortKind::controlIn) {
             PluginParameter q;
             q.id = i;
             q.name = p.name;
@@ -337,18 +217,18 @@ bool Lv2Plugin::activate(double sampleRate, int maxBlock) {
         static const LV2_Feature* const noFeatures[] = {nullptr};
         instance_ = lilv_plugin_instantiate(plugin_, sampleRate, noFeatures);
         instanceRate_ = sampleRate;
-        if (!instance_) return fail(uri_ + " refused to instantiate at " + numberText(sampleRate) + " Hz");
+        if (!instance_) return fail(uri_ + " refused to instantiate at " + lv2NumberText(sampleRate) + " Hz");
     }
     maxBlock_ = maxBlock;
     audio_.assign(ports_.size(), {});
     // The first audio input takes the signal, further ones silence; the
     // first audio output comes back, further ones go nowhere.
-    for (const Port& p : ports_) {
+    for (const Lv2Port& p : ports_) {
         void* data = nullptr;
-        if (p.kind == PortKind::audioIn || p.kind == PortKind::audioOut) {
+        if (p.kind == Lv2PortKind::audioIn || p.kind == Lv2PortKind::audioOut) {
             audio_[p.index].assign((size_t)std::max(1, maxBlock), 0.0f);
             data = audio_[p.index].data();
-        } else if (p.kind == PortKind::controlIn || p.kind == PortKind::controlOut) {
+        } else if (p.kind == Lv2PortKind::controlIn || p.kind == Lv2PortKind::controlOut) {
             data = &values_[p.index];
         }
         lilv_instance_connect_port(instance_, p.index, data);
@@ -362,7 +242,7 @@ bool Lv2Plugin::process(const float* in, float* out, int n, const std::vector<Pa
     if (!active_) return fail("the plug-in is not active");
     if (n > maxBlock_) return fail("block longer than the announced maximum");
     for (const auto& p : points) {
-        if (p.id >= ports_.size() || ports_[p.id].kind != PortKind::controlIn)
+        if (p.id >= ports_.size() || ports_[p.id].kind != Lv2PortKind::controlIn)
             return fail("port " + std::to_string(p.id) + " is no control input");
         if (p.offset == 0)
             values_[p.id] = (float)toPlain(p.id, p.normalized);
@@ -370,15 +250,15 @@ bool Lv2Plugin::process(const float* in, float* out, int n, const std::vector<Pa
             pending_[p.id] = (float)toPlain(p.id, p.normalized);
     }
     bool first = true;
-    for (const Port& p : ports_)
-        if (p.kind == PortKind::audioIn) {
+    for (const Lv2Port& p : ports_)
+        if (p.kind == Lv2PortKind::audioIn) {
             float* buffer = audio_[p.index].data();
             for (int i = 0; i < n; i++) buffer[i] = first && in ? in[i] : 0.0f;
             first = false;
         }
     lilv_instance_run(instance_, (uint32_t)n);
-    for (const Port& p : ports_)
-        if (p.kind == PortKind::audioOut) {
+    for (const Lv2Port& p : ports_)
+        if (p.kind == Lv2PortKind::audioOut) {
             if (out) std::copy(audio_[p.index].begin(), audio_[p.index].begin() + n, out);
             break;
         }
@@ -392,10 +272,10 @@ bool Lv2Plugin::process(const float* in, float* out, int n, const std::vector<Pa
 
 std::vector<std::pair<const LilvNode*, std::string>> Lv2Plugin::presets() const {
     std::vector<std::pair<const LilvNode*, std::string>> out;
-    Node label(lilv_new_uri(world_, rdfsLabel));
+    OwnedNode label(lilv_new_uri(world_, rdfsLabel));
     LILV_FOREACH(nodes, i, presetNodes_) {
         const LilvNode* preset = lilv_nodes_get(presetNodes_, i);
-        Node text(lilv_world_get(world_, preset, label, nullptr));
+        OwnedNode text(lilv_world_get(world_, preset, label, nullptr));
         out.emplace_back(preset, text.node ? lilv_node_as_string(text) : lilv_node_as_uri(preset));
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
@@ -421,17 +301,17 @@ bool Lv2Plugin::loadPreset(const std::string& label, std::string& error) {
                                       : "");
         return false;
     }
-    Node portProperty(lilv_new_uri(world_, LV2_CORE__port)), symbolProperty(lilv_new_uri(world_, LV2_CORE__symbol)),
+    OwnedNode portProperty(lilv_new_uri(world_, LV2_CORE__port)), symbolProperty(lilv_new_uri(world_, LV2_CORE__symbol)),
         valueProperty(lilv_new_uri(world_, LV2_PRESETS__value));
     LilvNodes* ports = lilv_world_find_nodes(world_, chosen, portProperty, nullptr);
     bool ok = true;
     LILV_FOREACH(nodes, i, ports) {
         const LilvNode* port = lilv_nodes_get(ports, i);
-        Node symbol(lilv_world_get(world_, port, symbolProperty, nullptr));
-        Node value(lilv_world_get(world_, port, valueProperty, nullptr));
+        OwnedNode symbol(lilv_world_get(world_, port, symbolProperty, nullptr));
+        OwnedNode value(lilv_world_get(world_, port, valueProperty, nullptr));
         std::string name = symbol.node ? lilv_node_as_string(symbol) : "";
         const LilvPort* lp = symbol.node ? lilv_plugin_get_port_by_symbol(plugin_, symbol) : nullptr;
-        if (!lp || ports_[lilv_port_get_index(plugin_, lp)].kind != PortKind::controlIn || !value.node ||
+        if (!lp || ports_[lilv_port_get_index(plugin_, lp)].kind != Lv2PortKind::controlIn || !value.node ||
             !lilv_node_is_float(value)) {
             error = path_ + ": preset '" + label + "' sets port '" + name +
                     "', which is no control input of the plug-in, or gives it no number";
@@ -444,97 +324,12 @@ bool Lv2Plugin::loadPreset(const std::string& label, std::string& error) {
     return ok;
 }
 
-const char* kindName(PortKind kind) {
-    switch (kind) {
-    case PortKind::audioIn: return "audio input";
-    case PortKind::audioOut: return "audio output";
-    case PortKind::controlIn: return "control input";
-    case PortKind::controlOut: return "control output";
-    default: return "optional port, left unconnected";
-    }
-}
-
-// Turtle's short forms of the vocabularies a scan shows.
-std::string shortUri(std::string uri) {
-    static const std::pair<const char*, const char*> prefixes[] = {{LV2_CORE_PREFIX, "lv2:"},
-                                                                   {"http://usefulinc.com/ns/doap#", "doap:"}};
-    for (const auto& p : prefixes)
-        if (uri.compare(0, std::string(p.first).size(), p.first) == 0) return p.second + uri.substr(std::string(p.first).size());
-    return uri;
-}
-
-void Lv2Plugin::print() const {
-    auto text = [](LilvNode* node) {
-        std::string s = node ? lilv_node_as_string(node) : "";
-        lilv_node_free(node);
-        return s;
-    };
-    std::printf("bundle: %s\nplug-in: %s\n", path_.c_str(), uri_.c_str());
-    std::printf("  name:    %s\n", name().c_str());
-    Node type(lilv_new_uri(world_, rdfType));
-    LilvNodes* types = lilv_world_find_nodes(world_, lilv_plugin_get_uri(plugin_), type, nullptr);
-    std::string classes;
-    LILV_FOREACH(nodes, i, types)
-    classes += (classes.empty() ? "" : ", ") + shortUri(lilv_node_as_uri(lilv_nodes_get(types, i)));
-    lilv_nodes_free(types);
-    std::printf("  classes: %s\n", classes.c_str());
-    std::string author = text(lilv_plugin_get_author_name(plugin_)), email = text(lilv_plugin_get_author_email(plugin_)),
-                home = text(lilv_plugin_get_author_homepage(plugin_));
-    if (email.compare(0, 7, "mailto:") == 0) email.erase(0, 7);
-    std::printf("  author:  %s%s%s\n", author.c_str(), email.empty() ? "" : (" <" + email + ">").c_str(),
-                home.empty() ? "" : (", " + home).c_str());
-    char* module = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin_)), nullptr);
-    std::printf("  module:  %s\n", module ? module : "?");
-    lilv_free(module);
-    LilvNodes* optional = lilv_plugin_get_optional_features(plugin_);
-    std::string features;
-    LILV_FOREACH(nodes, i, optional)
-    features += (features.empty() ? "" : ", ") + shortUri(lilv_node_as_uri(lilv_nodes_get(optional, i)));
-    lilv_nodes_free(optional);
-    std::printf("  required features: none\n  optional features: %s\n", features.empty() ? "none" : features.c_str());
-    std::printf("  ports: %zu\n", ports_.size());
-    for (const Port& p : ports_) {
-        std::printf("    %u %s \"%s\" (symbol %s)%s\n", p.index, kindName(p.kind), p.name.c_str(), p.symbol.c_str(),
-                    p.units.empty() ? "" : (" [" + p.units + "]").c_str());
-        if (p.kind != PortKind::controlIn && p.kind != PortKind::controlOut) continue;
-        std::string u = p.units.empty() ? "" : " " + p.units;
-        std::printf("      default: %s%s\n      range:   %s .. %s%s, %s%s%s\n", numberText(p.defaultValue).c_str(),
-                    u.c_str(), numberText(p.minimum).c_str(), numberText(p.maximum).c_str(), u.c_str(),
-                    p.logarithmic ? "logarithmic" : "linear", p.integer ? ", integer" : "",
-                    p.toggled ? ", toggled" : "");
-    }
-    std::printf("  parameters: %zu (the control inputs)\n", params_.size());
-    Node portProperty(lilv_new_uri(world_, LV2_CORE__port)), symbolProperty(lilv_new_uri(world_, LV2_CORE__symbol)),
-        valueProperty(lilv_new_uri(world_, LV2_PRESETS__value));
-    auto all = presets();
-    std::printf("  presets: %zu\n", all.size());
-    for (const auto& preset : all) {
-        std::string values;
-        LilvNodes* ports = lilv_world_find_nodes(world_, preset.first, portProperty, nullptr);
-        LILV_FOREACH(nodes, i, ports) {
-            const LilvNode* port = lilv_nodes_get(ports, i);
-            values += (values.empty() ? "" : ", ") + text(lilv_world_get(world_, port, symbolProperty, nullptr)) + " " +
-                      text(lilv_world_get(world_, port, valueProperty, nullptr));
-        }
-        lilv_nodes_free(ports);
-        std::printf("    \"%s\": %s\n", preset.second.c_str(), values.c_str());
-    }
-}
+namespace {
 
 std::unique_ptr<LoadedPlugin> openLv2(const std::string& path, const std::string& uri, std::string& error) {
     std::unique_ptr<Lv2Plugin> plugin(new Lv2Plugin);
     if (!plugin->open(path, uri, error)) return nullptr;
     return plugin;
-}
-
-// A scan also instantiates: a plug-in that refuses a common rate shows so.
-bool lv2Info(const std::string& path, std::string& error) {
-    Lv2Plugin plugin;
-    if (!plugin.open(path, "", error)) return false;
-    plugin.print();
-    bool made = plugin.activate(48000, 512);
-    std::printf("  instantiates at 48000 Hz: %s\n", made ? "yes" : ("no: " + plugin.error()).c_str());
-    return true;
 }
 
 }  // namespace

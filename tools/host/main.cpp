@@ -244,13 +244,15 @@ static bool parseOptions(const Command& c, int argc, char** argv, int first, Opt
     return true;
 }
 
-// --------------------------------------------------------- shared set-up
+// ------------------------------------------------------------------ info
 
 static int commandInfo(const Options& o) {
     std::string error;
     if (!formatOf(o.positional[0]).info(o.positional[0], error)) return failWith(error);
     return 0;
 }
+
+// --------------------------------------------------------- shared set-up
 
 // Opens the bundle in its format, creates the plug-in, loads --state-in or
 // --preset and parses --set and --automate: every refusal comes before any
