@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The main command: builds the plug-in bundles, installs them where VST 3 and
 # LV2 hosts look for them, renders a demo through the installed VST 3 bundle
-# with our command-line host (vst3host), draws the plug-in's response, and
-# renders a factory preset through the installed LV2 bundle with lilv's
-# lv2apply, which gives the VST 3 render's samples.
+# with our command-line host (plughost), draws the plug-in's response, and
+# renders the same sweep and a factory preset (by its label) through the
+# installed LV2 bundle with the same host, which gives the VST 3 renders'
+# samples.
 #
 #   bash tools/demo.sh [INPUT.wav] [--prefix DIR] [--out DIR]
 #
@@ -31,11 +32,11 @@ bash tools/deps.sh
 
 echo "== building"
 cmake --preset default >/dev/null
-targets=(hv_example_fx_lp1 hv_bundle_resources vst3host)
+targets=(hv_example_fx_lp1 hv_bundle_resources plughost)
 # The LV2 bundle where the build makes one (Linux with lv2-dev).
 if grep -q '^HV_LV2_BUNDLE_DIR:' build/default/CMakeCache.txt; then targets+=(hv_example_fx_lp1_lv2); fi
 cmake --build --preset default --target "${targets[@]}"
-host=$root/build/default/tools/host/vst3host
+host=$root/build/default/tools/host/plughost
 
 echo "== installing"
 # The factory presets' folder below the preset root: <company>/<plug-in name>.
@@ -69,16 +70,18 @@ half=$(awk -v s="$seconds" 'BEGIN { printf "%.6f", s / 2 }')
 "$host" render "$bundle" "$input" "$out/demo-warm-tape.wav" --preset "$presets/Warm Tape.vstpreset"
 "$host" response "$bundle" --svg "$out/response.svg" --csv "$out/response.csv" --set Cutoff=1000
 
-# The same preset through the LV2 bundle: its value from presets.ttl, set on
-# the cutoff port, rendered by lilv's lv2apply.
+# The same sweep and the same preset (by its label in presets.ttl) through
+# the installed LV2 bundle.
 lv2_text=""
-if [[ -d "$lv2_bundle" ]] && command -v lv2apply >/dev/null; then
-  uri=$(sed -n 's/^<\(https:[^>]*\)>$/\1/p' "$lv2_bundle/manifest.ttl" | head -1)
-  warm=$(awk '/rdfs:label "Warm Tape"/ { found = 1 } found && /pset:value/ { print $2; exit }' "$lv2_bundle/presets.ttl")
-  LV2_PATH=$(dirname "$lv2_bundle") lv2apply -i "$input" -o "$out/demo-lv2-warm-tape.wav" -c cutoff "$warm" "$uri" >/dev/null
-  differing=$("$host" compare "$out/demo-warm-tape.wav" "$out/demo-lv2-warm-tape.wav" | awk '$1 == "differing" { print $2 }')
+if [[ -d "$lv2_bundle" ]]; then
+  "$host" info "$lv2_bundle" | sed -n '1,3p;/presets:/,$p'
+  "$host" render "$lv2_bundle" "$input" "$out/demo-lv2-output.wav" \
+    --automate "Cutoff=0s:150,${half}s:12000,${seconds}s:150"
+  "$host" render "$lv2_bundle" "$input" "$out/demo-lv2-warm-tape.wav" --preset "Warm Tape"
+  differing() { "$host" compare "$1" "$2" | awk '$1 == "differing" { print $2 }'; }
   lv2_text="  installed LV2:    $lv2_bundle
-  LV2 with preset:  $out/demo-lv2-warm-tape.wav  (\"Warm Tape\" through lv2apply; $differing samples differ from the VST 3 render)"
+  LV2 output:       $out/demo-lv2-output.wav  ($(differing "$out/demo-output.wav" "$out/demo-lv2-output.wav") samples differ from the VST 3 render)
+  LV2 with preset:  $out/demo-lv2-warm-tape.wav  (\"Warm Tape\"; $(differing "$out/demo-warm-tape.wav" "$out/demo-lv2-warm-tape.wav") samples differ from the VST 3 render)"
 fi
 
 cat <<TEXT

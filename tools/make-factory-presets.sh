@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes the factory presets (bundle/presets/*.vstpreset) through the built
-# bundle with vst3host, so that each holds exactly the state the plug-in
+# bundle with plughost, so that each holds exactly the state the plug-in
 # saves for its Cutoff. Run after a build of the default preset, when a
 # preset is added or the state format changes; the host tests check that
 # every file still equals what the plug-in saves.
@@ -9,7 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build/default}
-host=$build/tools/host/vst3host
+host=$build/tools/host/plughost
 bundle=$build/hv_example_fx_lp1.vst3
 out=$root/bundle/presets
 

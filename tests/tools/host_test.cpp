@@ -1,4 +1,4 @@
-// The command-line host as a user runs it: vst3host renders through the built
+// The command-line host as a user runs it: plughost renders through the built
 // bundle and through a probe plug-in, and what comes out is checked against
 // a direct drive of the module and against what the probe shows it received.
 #include <gtest/gtest.h>
@@ -45,7 +45,6 @@ protected:
 
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
-    // Runs vst3host; stdout and stderr go to `output`. Returns the exit code.
     // Runs a shell command; its standard output and error land in output.
     int shell(const std::string& command) {
         int status = std::system((command + " >" + quote(path("output.txt")) + " 2>&1").c_str());
@@ -425,23 +424,40 @@ TEST_F(HostTest, EveryCommandHasHelp) {
         const char* synopsis;
     };
     const Case cases[] = {
-        {{"--help"}, "vst3host preset save BUNDLE OUT.vstpreset"},
-        {{"help", "render"}, "vst3host render BUNDLE IN.wav OUT.wav"},
-        {{"info", "--help"}, "vst3host info BUNDLE"},
+        {{"--help"}, "plughost preset save BUNDLE OUT.vstpreset"},
+        {{"--help"}, "LV2: a folder NAME.lv2"},
+        {{"--help"}, "VST 3: a folder NAME.vst3"},
+        {{"help", "render"}, "plughost render BUNDLE IN.wav OUT.wav"},
+        {{"info", "--help"}, "plughost info BUNDLE"},
         {{"render", "--help"}, "--preset FILE"},
         {{"render", hv_test::bundleUnderTest(), "-h"}, "--state-out FILE"},
-        {{"response", "--help"}, "vst3host response BUNDLE"},
-        {{"preset", "--help"}, "vst3host preset info FILE.vstpreset"},
-        {{"preset", "save", "--help"}, "vst3host preset save BUNDLE OUT.vstpreset"},
-        {{"preset", "info", "--help"}, "vst3host preset info FILE.vstpreset"},
-        {{"compare", "--help"}, "vst3host compare A.wav B.wav"},
-        {{"wavinfo", "--help"}, "vst3host wavinfo FILE.wav"},
-        {{"generate", "--help"}, "vst3host generate OUT.wav"},
+        {{"response", "--help"}, "plughost response BUNDLE"},
+        {{"preset", "--help"}, "plughost preset info FILE.vstpreset"},
+        {{"preset", "save", "--help"}, "plughost preset save BUNDLE OUT.vstpreset"},
+        {{"preset", "info", "--help"}, "plughost preset info FILE.vstpreset"},
+        {{"compare", "--help"}, "plughost compare A.wav B.wav"},
+        {{"wavinfo", "--help"}, "plughost wavinfo FILE.wav"},
+        {{"generate", "--help"}, "plughost generate OUT.wav"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(host(c.args), 0) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "") << ": " << output;
         EXPECT_NE(output.find(c.synopsis), std::string::npos) << c.synopsis << " in: " << output;
     }
+}
+
+// The former name is the same program, naming itself as it is called.
+TEST_F(HostTest, TheFormerNameIsTheSameProgram) {
+    ASSERT_EQ(shell(quote(HV_OLD_HOST_EXE) + " --help"), 0) << output;
+    EXPECT_NE(output.find("vst3host render BUNDLE IN.wav OUT.wav"), std::string::npos) << output;
+    EXPECT_EQ(output.find("plughost"), std::string::npos) << output;
+    writeWav("in.wav", testSignal(2000), 48000);
+    std::string bundle = hv_test::bundleUnderTest();
+    ASSERT_EQ(host({"render", bundle, path("in.wav"), path("new.wav"), "--set", "Cutoff=700"}), 0) << output;
+    ASSERT_EQ(shell(quote(HV_OLD_HOST_EXE) + " render " + quote(bundle) + " " + quote(path("in.wav")) + " " +
+                    quote(path("old.wav")) + " --set Cutoff=700"),
+              0)
+        << output;
+    EXPECT_EQ(readBytes("old.wav"), readBytes("new.wav"));
 }
 
 TEST_F(HostTest, InfoNamesTheFlags) {
@@ -520,7 +536,7 @@ TEST_F(HostTest, PresetRoundTrip) {
 }
 
 // A file written by hand from the format's description, with the chunks in
-// another order than vst3host writes them and a meta-information chunk:
+// another order than plughost writes them and a meta-information chunk:
 // the 'Comp' chunk alone reaches the plug-in.
 std::vector<uint8_t> handWrittenPreset() {
     const std::string info = "<MetaInfo><Attr id=\"MediaType\" value=\"VstPreset\" type=\"string\"/></MetaInfo>";
@@ -700,3 +716,188 @@ TEST_F(HostTest, InstallStripsTheModuleAndPlacesThePresets) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ LV2
+
+namespace {
+
+// The LV2 bundle of this build ($HV_LV2_BUNDLE overrides); empty when the
+// build made none.
+std::string lv2BundleUnderTest() {
+    const char* env = std::getenv("HV_LV2_BUNDLE");
+    return env && *env ? env : HV_LV2_BUNDLE;
+}
+
+#define REQUIRE_LV2_BUNDLE()                                                          \
+    if (lv2BundleUnderTest().empty()) GTEST_SKIP() << "this build makes no LV2 bundle"
+
+struct FormatCase {
+    const char* name;
+    int rate;
+    int block;
+    std::vector<std::string> values;  // --set / --automate
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+class Lv2RendersAsVst3 : public HostTest, public ::testing::WithParamInterface<FormatCase> {};
+
+}  // namespace
+
+// The same command through either bundle gives the same bits: settled on a
+// Cutoff, and automated (values at block starts, breakpoints inside blocks,
+// a step exactly at a block's start).
+TEST_P(Lv2RendersAsVst3, BitForBit) {
+    REQUIRE_LV2_BUNDLE();
+    const FormatCase& c = GetParam();
+    std::vector<float> in = testSignal(24000);
+    writeWav("in.wav", in, 48000);
+    std::vector<std::string> options = {"--rate", std::to_string(c.rate), "--block", std::to_string(c.block)};
+    options.insert(options.end(), c.values.begin(), c.values.end());
+    auto render = [&](const std::string& bundle, const std::string& out) {
+        std::vector<std::string> args = {"render", bundle, path("in.wav"), path(out)};
+        args.insert(args.end(), options.begin(), options.end());
+        return host(args);
+    };
+    ASSERT_EQ(render(hv_test::bundleUnderTest(), "vst3.wav"), 0) << output;
+    ASSERT_EQ(render(lv2BundleUnderTest() + "/", "lv2.wav"), 0) << output;
+    int rate = 0;
+    std::vector<float> lv2 = readWav("lv2.wav", &rate), vst3 = readWav("vst3.wav");
+    EXPECT_EQ(rate, c.rate);
+    ASSERT_EQ(lv2.size(), in.size());
+    EXPECT_EQ(differing(lv2, vst3), 0u) << "of " << in.size() << " samples";
+    EXPECT_GT(differing(lv2, in), in.size() / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Lv2RendersAsVst3,
+    ::testing::Values(FormatCase{"settled20", 44100, 512, {"--set", "Cutoff=20"}},
+                      FormatCase{"settled500", 48000, 1, {"--set", "Cutoff=500"}},
+                      FormatCase{"default", 48000, 511, {}},
+                      FormatCase{"settled5000", 96000, 4096, {"--set", "Cutoff=5000"}},
+                      FormatCase{"settled20000", 48000, 32, {"--set", "Cutoff=20000"}},
+                      // 6144 samples = 12 blocks of 512: the step lands on a block's start.
+                      FormatCase{"stepAtBlockStart", 48000, 512, {"--automate", "Cutoff=0s:5000,128ms:5000,128ms:150"}},
+                      FormatCase{"rampFromSetting", 48000, 64,
+                                 {"--set", "Cutoff=3000", "--automate", "Cutoff=0s:200,0.2s:8000,0.4s:300"}},
+                      FormatCase{"rampEverySample", 44100, 1, {"--automate", "Cutoff=0s:20000,0.3s:40"}},
+                      FormatCase{"rampOddBlocks", 96000, 37, {"--automate", "Cutoff=10ms:400,100ms:12000,150ms:60"}}),
+    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+// info reads the bundle as a host's scan does: the plug-in, the Cutoff by
+// its name and symbol with unit, range, law and default, every factory
+// preset by its label with its value.
+TEST_F(HostTest, Lv2InfoListsTheCutoffAndThePresets) {
+    REQUIRE_LV2_BUNDLE();
+    ASSERT_EQ(host({"info", lv2BundleUnderTest()}), 0) << output;
+    for (const char* expected :
+         {"plug-in: https://", "  name:    Halvane 1st-order lowpass example\n", "lv2:LowpassPlugin",
+          "  required features: none\n", "  ports: 3\n", " audio input \"Input\" (symbol in)\n",
+          " audio output \"Output\" (symbol out)\n", " control input \"Cutoff\" (symbol cutoff) [Hz]\n",
+          "      default: 1000 Hz\n      range:   20 .. 20000 Hz, logarithmic\n", "  presets: 4\n",
+          "  instantiates at 48000 Hz: yes\n"})
+        EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
+    for (const auto& name : filesBelow(HV_FACTORY_PRESETS_DIR)) {
+        std::string label = name.substr(0, name.size() - std::string(".vstpreset").size());
+        EXPECT_NE(output.find("    \"" + label + "\": cutoff "), std::string::npos) << label << "\n" << output;
+    }
+}
+
+// Each LV2 preset, picked by its label, renders as the .vstpreset of that
+// name through the VST 3 bundle.
+TEST_F(HostTest, Lv2PresetByLabelRendersAsTheVstpreset) {
+    REQUIRE_LV2_BUNDLE();
+    writeWav("in.wav", testSignal(9600), 48000);
+    std::set<std::string> names = filesBelow(HV_FACTORY_PRESETS_DIR);
+    ASSERT_GE(names.size(), 3u);
+    std::set<std::vector<float>> renders;
+    for (const auto& name : names) {
+        std::string label = name.substr(0, name.size() - std::string(".vstpreset").size());
+        std::string file = std::string(HV_FACTORY_PRESETS_DIR) + "/" + name;
+        ASSERT_EQ(host({"render", lv2BundleUnderTest(), path("in.wav"), path("lv2.wav"), "--preset", label}), 0)
+            << output;
+        ASSERT_EQ(host({"render", hv_test::bundleUnderTest(), path("in.wav"), path("vst3.wav"), "--preset", file}), 0)
+            << output;
+        std::vector<float> lv2 = readWav("lv2.wav");
+        EXPECT_EQ(differing(lv2, readWav("vst3.wav")), 0u) << label;
+        renders.insert(lv2);
+    }
+    EXPECT_EQ(renders.size(), names.size()) << "two presets render alike: the label picked none";
+}
+
+// The response measured through the LV2 bundle is the VST 3 bundle's, to
+// the last digit, and falls 3 dB at the Cutoff.
+TEST_F(HostTest, Lv2ResponseIsTheVst3Response) {
+    REQUIRE_LV2_BUNDLE();
+    ASSERT_EQ(host({"response", lv2BundleUnderTest(), "--csv", path("lv2.csv"), "--set", "Cutoff=2000", "--per-octave", "3"}),
+              0)
+        << output;
+    std::string lv2Output = output;
+    ASSERT_EQ(host({"response", hv_test::bundleUnderTest(), "--csv", path("vst3.csv"), "--set", "Cutoff=2000",
+                    "--per-octave", "3"}),
+              0)
+        << output;
+    EXPECT_EQ(lv2Output, output);
+    EXPECT_EQ(readBytes("lv2.csv"), readBytes("vst3.csv"));
+    double f3 = 0;
+    ASSERT_EQ(std::sscanf(lv2Output.c_str() + lv2Output.find("-3 dB at"), "-3 dB at %lf", &f3), 1) << lv2Output;
+    EXPECT_NEAR(f3, 2000, 60);
+}
+
+// What the LV2 side cannot do is refused before anything is rendered or
+// written, saying what was expected.
+TEST_F(HostTest, Lv2MistakesAreRefusedBeforeRendering) {
+    REQUIRE_LV2_BUNDLE();
+    std::string bundle = lv2BundleUnderTest();
+    std::string in = path("in.wav"), out = path("work/out.wav");
+    writeWav("in.wav", testSignal(4800), 48000);
+    ASSERT_EQ(mkdir(path("work").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("bare.lv2").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("empty.lv2").c_str(), 0755), 0);
+    writeText(path("empty.lv2/manifest.ttl"), "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n");
+    ASSERT_EQ(mkdir(path("nomodule.lv2").c_str(), 0755), 0);
+    writeText(path("nomodule.lv2/manifest.ttl"),
+              "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+              "<urn:hv:nomodule> a lv2:Plugin ; lv2:binary <gone.so> ; lv2:port [ a lv2:AudioPort , lv2:OutputPort ;"
+              " lv2:index 0 ; lv2:symbol \"out\" ; lv2:name \"Out\" ] ; <http://usefulinc.com/ns/doap#name> \"x\" .\n");
+    const std::string expectedBundle = "expected a folder NAME.lv2 whose manifest.ttl names the plug-in";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> message;
+    };
+    const std::vector<Case> cases = {
+        {{"render", path("bare.lv2"), in, out}, {"bare.lv2 is no LV2 bundle: it has no manifest.ttl", expectedBundle}},
+        {{"render", path("empty.lv2"), in, out}, {"empty.lv2 describes no plug-in", expectedBundle}},
+        {{"info", path("empty.lv2")}, {"empty.lv2 describes no plug-in", expectedBundle}},
+        {{"render", path("missing.lv2"), in, out}, {"missing.lv2: no such file or folder", expectedBundle}},
+        {{"render", path("nomodule.lv2"), in, out}, {"gone.so) does not exist", "expected it inside the bundle"}},
+        {{"render", bundle, in, out, "--preset", "Bright Sky"},
+         {"no preset 'Bright Sky'", "expected the label of one of its presets: \"Old Radio\"", "\"Warm Tape\""}},
+        {{"render", bundle, in, out, "--preset", std::string(HV_FACTORY_PRESETS_DIR) + "/Warm Tape.vstpreset"},
+         {"expected the label of one of its presets", "a .vstpreset file is for a VST 3 bundle"}},
+        {{"render", bundle, in, out, "--set", "Cutoff=19"},
+         {"Cutoff 19 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
+        {{"render", bundle, in, out, "--set", "cutoff=20001"},
+         {"Cutoff 20001 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
+        {{"render", bundle, in, out, "--automate", "Cutoff=0s:300,1s:25000"},
+         {"Cutoff 25000 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
+        {{"render", bundle, in, out, "--set", "Resonance=2"}, {"the plug-in has no parameter 'Resonance'"}},
+        {{"render", bundle, in, out, "--class", "urn:hv:nothing"}, {"has no plug-in urn:hv:nothing", "it describes: https://"}},
+        {{"render", bundle, in, out, "--state-out", path("work/state.bin")},
+         {"control ports are its state", "--set", "--preset"}},
+        {{"render", bundle, in, out, "--state-in", in}, {"control ports are its state"}},
+        {{"preset", "save", bundle, path("work/p.vstpreset")}, {"preset save writes VST 3 presets"}},
+    };
+    std::set<std::string> before = filesBelow(dir);
+    before.erase("output.txt");
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += " " + a;
+        EXPECT_NE(host(c.args), 0) << line;
+        for (const auto& m : c.message)
+            EXPECT_NE(output.find(m), std::string::npos) << line << "\nexpected '" << m << "' in: " << output;
+        std::set<std::string> after = filesBelow(dir);
+        after.erase("output.txt");
+        EXPECT_EQ(after, before) << line << ": wrote something";
+    }
+}

@@ -1,37 +1,35 @@
-// vst3host: a command-line VST 3 host.
+// plughost (also installed as vst3host): a command-line plug-in host.
 //
-//   vst3host info BUNDLE
-//   vst3host render BUNDLE in.wav out.wav [options]
-//   vst3host response BUNDLE --svg out.svg [options]
-//   vst3host preset save BUNDLE out.vstpreset [--set NAME=VALUE] [--state-in FILE]
-//   vst3host preset info FILE.vstpreset
-//   vst3host compare A.wav B.wav [--channel N] [--channel-b N] [--max-lag N]
-//   vst3host wavinfo FILE.wav
-//   vst3host generate out.wav [--rate R] [--seconds S] [--signal demo|noise|saw|sine:HZ|impulse]
+//   plughost info BUNDLE
+//   plughost render BUNDLE in.wav out.wav [options]
+//   plughost response BUNDLE --svg out.svg [options]
+//   plughost preset save BUNDLE out.vstpreset [--set NAME=VALUE] [--state-in FILE]
+//   plughost preset info FILE.vstpreset
+//   plughost compare A.wav B.wav [--channel N] [--channel-b N] [--max-lag N]
+//   plughost wavinfo FILE.wav
+//   plughost generate out.wav [--rate R] [--seconds S] [--signal demo|noise|saw|sine:HZ|impulse]
 //
-// Any VST 3 bundle (or bare module file) works: the host loads the module,
-// enters it, reads its factory, creates the first audio effect class and its
-// controller and drives them as a DAW does. `vst3host COMMAND --help`
-// describes one command.
+// The bundle's name picks the format (NAME.lv2: LV2, anything else: VST 3);
+// the format's loader (plugin_formats.cpp) opens it and drives the plug-in
+// as a DAW does. This file is the command line only; it names itself as it
+// was called. `plughost COMMAND --help` describes one command.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "files.h"
-#include "loaded_module.h"
-#include "plugin_instance.h"
+#include "loaded_plugin.h"
 #include "progress.h"
 #include "render.h"
 #include "response.h"
 #include "text.h"
 #include "vstpreset.h"
 #include "wav_io.h"
-
-using namespace vst3;
 
 struct Options {
     std::vector<std::string> positional;
@@ -52,6 +50,9 @@ struct Command {
     int outputArgument;     // the positional argument that is a file to write, or -1
 };
 
+// The name the host was called by: plughost, or vst3host for scripts that know it so.
+static std::string program = "plughost";
+
 static int commandInfo(const Options& o);
 static int commandRender(const Options& o);
 static int commandResponse(const Options& o);
@@ -63,7 +64,10 @@ static int commandGenerate(const Options& o);
 
 static const Command commands[] = {
     {"info", "BUNDLE", 1, "",
-     "      the factory, its classes, buses and parameters (default and value text)\n", commandInfo, -1},
+     "      what a host's scan shows: VST 3, the factory, its classes, buses and\n"
+     "      parameters (default and value text); LV2, the plug-in, its ports (symbol,\n"
+     "      name, unit, range, default) and presets\n",
+     commandInfo, -1},
     {"render", "BUNDLE IN.wav OUT.wav", 3,
      "--rate --block --set --automate --state-in --preset --state-out --class --channel",
      "      --rate HZ            sample rate given to the plug-in (default: the file's)\n"
@@ -72,11 +76,13 @@ static const Command commands[] = {
      "                           range (e.g. --set Cutoff=500)\n"
      "      --automate NAME=T:V,T:V,...  timed breakpoints, T in s or ms, V plain;\n"
      "                           linear in the normalized value between breakpoints\n"
-     "      --state-in FILE      component state loaded before processing\n"
-     "      --preset FILE        a .vstpreset loaded into the processor and the\n"
-     "                           controller before processing (instead of --state-in)\n"
-     "      --state-out FILE     component state saved after processing\n"
-     "      --class HEX          the class to create (default: the first audio effect)\n"
+     "      --state-in FILE      component state loaded before processing (VST 3)\n"
+     "      --preset FILE|LABEL  VST 3: a .vstpreset loaded into the processor and the\n"
+     "                           controller; LV2: the label of one of the bundle's\n"
+     "                           presets; loaded before processing\n"
+     "      --state-out FILE     component state saved after processing (VST 3)\n"
+     "      --class HEX|URI      the plug-in to create: a VST 3 class ID, an LV2 URI\n"
+     "                           (default: the bundle's first audio effect)\n"
      "      --channel N          which channel of IN to render (default 1)\n"
      "      IN is read through libsndfile; of several channels only one is rendered.\n"
      "      OUT is mono 32-bit float WAV, as long as IN. The plug-in starts settled on\n"
@@ -85,13 +91,15 @@ static const Command commands[] = {
     {"response", "BUNDLE", 1,
      "--svg --csv --rate --block --set --state-in --preset --class --mark --per-octave",
      "      --svg OUT.svg [--csv OUT.csv] [--rate HZ] [--block N] [--set NAME=VALUE]\n"
-     "      [--state-in FILE | --preset FILE] [--class HEX] [--mark NAME] [--per-octave N]\n"
+     "      [--state-in FILE | --preset FILE|LABEL] [--class HEX|URI] [--mark NAME]\n"
+     "      [--per-octave N]\n"
      "      magnitude response measured with sine bursts, drawn as SVG (and/or CSV)\n",
      commandResponse, -1},
     {"preset save", "BUNDLE OUT.vstpreset", 2, "--set --state-in --preset --class",
      "      [--set NAME=VALUE] [--state-in FILE] [--class HEX]\n"
      "      writes the processor's state, after the given values, as a .vstpreset of\n"
-     "      its processor class (with the controller's state when it keeps one)\n",
+     "      its processor class (with the controller's state when it keeps one);\n"
+     "      VST 3 only\n",
      commandPresetSave, 1},
     {"preset info", "FILE.vstpreset", 1, "",
      "      the preset's header, class ID and chunk list, with each chunk's bytes\n", commandPresetInfo, -1},
@@ -110,13 +118,14 @@ static const Command commands[] = {
 
 static std::string commandUsage(const Command& c) {
     std::string options = *c.options ? " [options]" : "";
-    return std::string("  vst3host ") + c.name + " " + c.arguments + options + "\n" + c.help;
+    return "  " + program + " " + c.name + " " + c.arguments + options + "\n" + c.help;
 }
 
 static std::string usageText() {
     std::string text = "usage:\n";
     for (const auto& c : commands) text += commandUsage(c);
-    text += "  vst3host COMMAND --help describes one command.\n";
+    text += "  " + program + " COMMAND --help describes one command.\n";
+    text += "  BUNDLE: the name picks the format:\n" + formatHelp();
     return text;
 }
 
@@ -136,14 +145,14 @@ static std::string usageOf(const std::string& name) {
 }
 
 static int failWith(const std::string& message) {
-    std::fprintf(stderr, "vst3host: %s\n", message.c_str());
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
     return 1;
 }
 
 // A command line that does not fit the command: the fault, then its usage.
 static int usageError(const Command* c, const std::string& message) {
-    std::fprintf(stderr, "vst3host: %s\n", message.c_str());
-    std::fputs(c ? usageOf(c->name).c_str() : "vst3host --help describes every command\n", stderr);
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+    std::fputs(c ? usageOf(c->name).c_str() : (program + " --help describes every command\n").c_str(), stderr);
     return 2;
 }
 
@@ -237,233 +246,41 @@ static bool parseOptions(const Command& c, int argc, char** argv, int first, Opt
 
 // ------------------------------------------------------------------ info
 
-struct FlagName {
-    uint32_t bit;
-    const char* name;
-};
-
-// The names of the set bits, separated by commas; bits without a name in
-// hex; "none" when no bit is set.
-template <size_t N>
-static std::string flagNames(uint32_t flags, const FlagName (&names)[N]) {
-    std::string out;
-    uint32_t known = 0;
-    for (const auto& f : names) {
-        known |= f.bit;
-        if (flags & f.bit) out += std::string(out.empty() ? "" : ", ") + f.name;
-    }
-    if (flags & ~known) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%X", flags & ~known);
-        out += std::string(out.empty() ? "" : ", ") + "unnamed bits " + hex;
-    }
-    return out.empty() ? "none" : out;
-}
-
-// The factory's flags (PFactoryInfo::flags). The module's declarations name
-// only the one it sets, kFactoryUnicode; a host reads them all.
-enum : uint32_t {
-    kFactoryClassesDiscardable = 1,
-    kFactoryLicenseCheck = 2,
-    kFactoryComponentNonDiscardable = 8,
-};
-
-// Factory and class flags as moduleinfo.json names them.
-static const FlagName factoryFlagNames[] = {{kFactoryClassesDiscardable, "Classes Discardable"},
-                                            {kFactoryLicenseCheck, "License Check"},
-                                            {kFactoryComponentNonDiscardable, "Component Non Discardable"},
-                                            {kFactoryUnicode, "Unicode"}};
-static const FlagName classFlagNames[] = {{kDistributable, "Distributable"},
-                                          {kSimpleModeSupported, "Simple Mode Supported"}};
-static const FlagName parameterFlagNames[] = {{kCanAutomate, "automatable"}, {kIsReadOnly, "read-only"},
-                                              {kIsWrapAround, "wrap-around"}, {kIsList, "list"},
-                                              {kIsHidden, "hidden"},         {kIsBypass, "bypass"}};
-
-static void printBuses(IComponent* c) {
-    static const char* mediaName[] = {"audio", "event"};
-    static const char* dirName[] = {"input", "output"};
-    for (MediaType m = kAudio; m <= kEvent; m++)
-        for (BusDirection d = kInput; d <= kOutput; d++) {
-            int n = c->vtbl->getBusCount(c, m, d);
-            for (int i = 0; i < n; i++) {
-                BusInfo b;
-                std::memset(&b, 0, sizeof b);
-                if (c->vtbl->getBusInfo(c, m, d, i, &b) != kResultOk) continue;
-                std::printf("    %s %s %d: \"%s\", %d channel%s, %s%s\n", mediaName[m], dirName[d], i,
-                            utf8FromUtf16(b.name, 128).c_str(), b.channelCount, b.channelCount == 1 ? "" : "s",
-                            b.busType == kMain ? "main" : "aux", (b.flags & kDefaultActive) ? ", active by default" : "");
-            }
-        }
-}
-
 static int commandInfo(const Options& o) {
-    LoadedModule module;
-    if (!module.open(o.positional[0])) return failWith(module.error());
-    IPluginFactory3* f = module.factory();
-    std::printf("module: %s\n", module.moduleFile().c_str());
-    PFactoryInfo fi;
-    std::memset(&fi, 0, sizeof fi);
-    f->vtbl->getFactoryInfo(f, &fi);
-    std::printf("factory: IPluginFactory%s\n", module.factoryVersion() == 1 ? "" : std::to_string(module.factoryVersion()).c_str());
-    std::printf("  vendor: %s\n  url:    %s\n  email:  %s\n  flags:  %s\n",
-                fieldText(fi.vendor, sizeof fi.vendor).c_str(), fieldText(fi.url, sizeof fi.url).c_str(),
-                fieldText(fi.email, sizeof fi.email).c_str(), flagNames((uint32_t)fi.flags, factoryFlagNames).c_str());
-    int count = f->vtbl->countClasses(f);
-    std::printf("classes: %d\n", count);
-    for (int i = 0; i < count; i++) {
-        PClassInfo ci;
-        std::memset(&ci, 0, sizeof ci);
-        if (f->vtbl->getClassInfo(f, i, &ci) != kResultOk) {
-            std::printf("  [%d] getClassInfo failed\n", i);
-            continue;
-        }
-        std::printf("  [%d] %s\n      category:    %s\n      cid:         %s\n      cardinality: %d%s\n", i,
-                    fieldText(ci.name, sizeof ci.name).c_str(), fieldText(ci.category, sizeof ci.category).c_str(),
-                    uidHex(ci.cid).c_str(), ci.cardinality, ci.cardinality == kManyInstances ? " (many instances)" : "");
-        if (module.factoryVersion() >= 2) {
-            PClassInfo2 c2;
-            std::memset(&c2, 0, sizeof c2);
-            if (f->vtbl->getClassInfo2(f, i, &c2) == kResultOk)
-                std::printf("      flags:       %s\n      subcategories: %s\n      vendor:      %s\n      version:     %s\n"
-                            "      sdk version: %s\n",
-                            flagNames(c2.classFlags, classFlagNames).c_str(),
-                            fieldText(c2.subCategories, sizeof c2.subCategories).c_str(),
-                            fieldText(c2.vendor, sizeof c2.vendor).c_str(), fieldText(c2.version, sizeof c2.version).c_str(),
-                            fieldText(c2.sdkVersion, sizeof c2.sdkVersion).c_str());
-        }
-        if (module.factoryVersion() >= 3) {
-            PClassInfoW cw;
-            std::memset(&cw, 0, sizeof cw);
-            if (f->vtbl->getClassInfoUnicode(f, i, &cw) == kResultOk)
-                std::printf("      unicode:     name \"%s\", vendor \"%s\", version \"%s\", sdk \"%s\"\n",
-                            utf8FromUtf16(cw.name, 64).c_str(), utf8FromUtf16(cw.vendor, 64).c_str(),
-                            utf8FromUtf16(cw.version, 64).c_str(), utf8FromUtf16(cw.sdkVersion, 64).c_str());
-        }
-    }
-
-    // What a scan shows of each effect: instantiate it.
-    for (int i = 0; i < count; i++) {
-        PClassInfo ci;
-        if (f->vtbl->getClassInfo(f, i, &ci) != kResultOk ||
-            fieldText(ci.category, sizeof ci.category) != VST3_AUDIO_EFFECT_CLASS)
-            continue;
-        PluginInstance p;
-        std::printf("effect %s:\n", fieldText(ci.name, sizeof ci.name).c_str());
-        if (!p.create(f, uidHex(ci.cid))) {
-            std::printf("  cannot create: %s\n", p.error().c_str());
-            continue;
-        }
-        TUID ctrl;
-        std::memset(ctrl, 0, sizeof ctrl);
-        p.component()->vtbl->getControllerClassId(p.component(), ctrl);
-        std::printf("  controller: %s\n", p.singleComponent() ? "the component itself"
-                                          : p.controller() ? ("class " + uidHex(ctrl)).c_str()
-                                                           : "none");
-        std::printf("  buses:\n");
-        printBuses(p.component());
-        std::printf("  latency: %u samples, tail: %u samples, 64-bit processing: %s\n",
-                    p.processor()->vtbl->getLatencySamples(p.processor()),
-                    p.processor()->vtbl->getTailSamples(p.processor()),
-                    p.processor()->vtbl->canProcessSampleSize(p.processor(), kSample64) == kResultOk ? "yes" : "no");
-        std::vector<uint8_t> state;
-        if (p.getState(state)) std::printf("  state: %zu bytes\n", state.size());
-        std::printf("  parameters: %zu\n", p.parameters().size());
-        for (const auto& par : p.parameters()) {
-            double def = par.info.defaultNormalizedValue;
-            std::printf("    %u \"%s\" (short \"%s\") [%s]\n", par.info.id, par.title.c_str(), par.shortTitle.c_str(),
-                        par.units.c_str());
-            std::printf("      default: normalized %.17g = %.10g %s, text \"%s\"\n", def,
-                        p.normalizedToPlain(par.info.id, def), par.units.c_str(), p.valueText(par.info.id, def).c_str());
-            std::printf("      range:   %s .. %s %s, steps %d, flags %s\n", p.valueText(par.info.id, 0).c_str(),
-                        p.valueText(par.info.id, 1).c_str(), par.units.c_str(), par.info.stepCount,
-                        flagNames((uint32_t)par.info.flags, parameterFlagNames).c_str());
-            double now = p.normalized(par.info.id);
-            std::printf("      current: normalized %.17g, text \"%s\"\n", now, p.valueText(par.info.id, now).c_str());
-        }
-    }
+    std::string error;
+    if (!formatOf(o.positional[0]).info(o.positional[0], error)) return failWith(error);
     return 0;
 }
 
 // --------------------------------------------------------- shared set-up
 
-// A .vstpreset for the created class: its 'Comp' chunk goes the way of
-// --state-in (the chunk alone, as a stream of its own), a 'Cont' chunk with
-// bytes to the controller.
-static bool loadPreset(const std::string& path, IPluginFactory3* factory, PluginInstance& plugin, std::string& error) {
-    std::vector<uint8_t> file;
-    if (!readWholeFile(path, file, error)) return false;
-    PresetFile preset;
-    if (!parsePreset(file, preset, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    if (lowerCase(preset.classId) != lowerCase(plugin.classHex())) {
-        error = path + " is a preset of class " + preset.classId + ", not of '" + plugin.className() + "' (class " +
-                plugin.classHex() + ")";
-        PClassInfo info;
-        TUID cid;
-        if (uidFromHex(preset.classId, cid))
-            for (int i = 0; i < factory->vtbl->countClasses(factory); i++)
-                if (factory->vtbl->getClassInfo(factory, i, &info) == kResultOk &&
-                    std::memcmp(info.cid, cid, sizeof cid) == 0)
-                    error += "; the bundle offers that class as '" + fieldText(info.name, sizeof info.name) +
-                             "': add --class " + preset.classId;
-        return false;
-    }
-    const PresetChunk* comp = preset.find("Comp");
-    if (!comp) {
-        error = path + " holds no 'Comp' chunk (the processor's state); nothing to load";
-        return false;
-    }
-    if (!plugin.setState(presetChunkBytes(file, *comp))) {
-        error = path + ": " + plugin.error();
-        return false;
-    }
-    const PresetChunk* cont = preset.find("Cont");
-    if (cont && cont->size > 0 && !plugin.setControllerState(presetChunkBytes(file, *cont))) {
-        error = path + ": " + plugin.error();
-        return false;
-    }
-    return true;
-}
-
-// Opens the bundle, creates the effect, loads --state-in or --preset and
-// parses --set and --automate.
-static bool preparePlugin(const Options& o, LoadedModule& module, PluginInstance& plugin, RenderJob& job,
-                          std::string& error) {
+// Opens the bundle in its format, creates the plug-in, loads --state-in or
+// --preset and parses --set and --automate: every refusal comes before any
+// audio is read or rendered.
+static std::unique_ptr<LoadedPlugin> preparePlugin(const Options& o, RenderJob& job, std::string& error) {
     if (!o.stateIn.empty() && !o.preset.empty()) {
         error = "give --state-in or --preset, not both";
-        return false;
+        return nullptr;
     }
-    if (!module.open(o.positional[0])) {
-        error = module.error();
-        return false;
-    }
-    if (!plugin.create(module.factory(), o.classHex)) {
-        error = plugin.error();
-        return false;
-    }
-    if (!o.stateIn.empty()) {
-        std::vector<uint8_t> blob;
-        if (!readWholeFile(o.stateIn, blob, error)) return false;
-        if (!plugin.setState(blob)) {
-            error = plugin.error();
-            return false;
-        }
-    }
-    if (!o.preset.empty() && !loadPreset(o.preset, module.factory(), plugin, error)) return false;
+    std::unique_ptr<LoadedPlugin> plugin = formatOf(o.positional[0]).open(o.positional[0], o.classHex, error);
+    if (!plugin) return nullptr;
+    std::vector<uint8_t> blob;
+    if (!o.stateOut.empty() && !plugin->hasState() && !plugin->getState(blob, error)) return nullptr;
+    if (!o.stateIn.empty() && (!readWholeFile(o.stateIn, blob, error) || !plugin->setState(blob, error)))
+        return nullptr;
+    if (!o.preset.empty() && !plugin->loadPreset(o.preset, error)) return nullptr;
     job.blockSize = o.block;
     for (const auto& s : o.sets) {
         ParameterSetting setting;
-        if (!parseSetting(plugin, s, setting, error)) return false;
+        if (!parseSetting(*plugin, s, setting, error)) return nullptr;
         job.settings.push_back(setting);
     }
     for (const auto& a : o.automations) {
         Automation lane;
-        if (!parseAutomation(plugin, a, lane, error)) return false;
+        if (!parseAutomation(*plugin, a, lane, error)) return nullptr;
         job.automations.push_back(lane);
     }
-    return true;
+    return plugin;
 }
 
 // ---------------------------------------------------------------- render
@@ -473,26 +290,24 @@ static int commandRender(const Options& o) {
     std::string error;
     if (!readMonoAudio(o.positional[1], input, error, o.channel - 1)) return failWith(error);
     if (input.sourceChannels > 1)
-        std::fprintf(stderr, "vst3host: %s has %d channels; rendering channel %d only\n", o.positional[1].c_str(),
+        std::fprintf(stderr, "%s: %s has %d channels; rendering channel %d only\n", program.c_str(), o.positional[1].c_str(),
                      input.sourceChannels, o.channel);
     double rate = o.rate > 0 ? o.rate : input.sampleRate;
 
-    LoadedModule module;
-    PluginInstance plugin;
     RenderJob job;
-    if (!preparePlugin(o, module, plugin, job, error)) return failWith(error);
-    if (!plugin.start(rate, o.block)) return failWith(plugin.error());
+    std::unique_ptr<LoadedPlugin> plugin = preparePlugin(o, job, error);
+    if (!plugin) return failWith(error);
+    if (!plugin->activate(rate, o.block)) return failWith(plugin->error());
     ProgressBar bar("rendering", input.samples.size() > (size_t)(10 * rate));
     job.progress = [&bar](double share) { bar.update(share); };
     std::vector<float> output;
-    if (!renderMono(plugin, rate, job, input.samples, output, error)) return failWith(error);
+    if (!renderMono(*plugin, rate, job, input.samples, output, error)) return failWith(error);
     bar.finish();
-    plugin.stop();
+    plugin->deactivate();
     if (!writeMonoWav(o.positional[2], output, (int)std::lround(rate), error)) return failWith(error);
     if (!o.stateOut.empty()) {
         std::vector<uint8_t> blob;
-        if (!plugin.getState(blob)) return failWith(plugin.error());
-        if (!writeWholeFile(o.stateOut, blob, error)) return failWith(error);
+        if (!plugin->getState(blob, error) || !writeWholeFile(o.stateOut, blob, error)) return failWith(error);
     }
     return 0;
 }
@@ -502,22 +317,20 @@ static int commandRender(const Options& o) {
 static int commandResponse(const Options& o) {
     if (o.svg.empty() && o.csv.empty()) return failWith("response needs --svg OUT.svg or --csv OUT.csv");
     double rate = o.rate > 0 ? o.rate : 48000;
-    LoadedModule module;
-    PluginInstance plugin;
     RenderJob job;
     std::string error;
-    if (!preparePlugin(o, module, plugin, job, error)) return failWith(error);
+    std::unique_ptr<LoadedPlugin> plugin = preparePlugin(o, job, error);
+    if (!plugin) return failWith(error);
     if (!job.automations.empty()) return failWith("response takes --set, not --automate");
-    if (!plugin.start(rate, o.block)) return failWith(plugin.error());
-    for (const auto& s : job.settings) plugin.setNormalized(s.id, s.normalized);
+    if (!plugin->activate(rate, o.block)) return failWith(plugin->error());
 
     // The marked parameter: --mark, else the first one measured in Hz.
-    const ParameterDescription* marked = nullptr;
+    const PluginParameter* marked = nullptr;
     if (!o.mark.empty()) {
-        marked = plugin.findParameter(o.mark);
+        marked = plugin->findParameter(o.mark);
         if (!marked) return failWith("the plug-in has no parameter '" + o.mark + "'");
     } else {
-        for (const auto& p : plugin.parameters())
+        for (const auto& p : plugin->parameters())
             if (lowerCase(p.units) == "hz") {
                 marked = &p;
                 break;
@@ -527,28 +340,26 @@ static int commandResponse(const Options& o) {
     ProgressBar bar("measuring", true);
     std::vector<ResponsePoint> points;
     ResponseSummary summary;
-    if (!measureResponse(plugin, rate, o.block, job.settings, o.perOctave, points, summary, error,
+    if (!measureResponse(*plugin, rate, o.block, job.settings, o.perOctave, points, summary, error,
                          [&bar](double share) { bar.update(share); }))
         return failWith(error);
     bar.finish();
 
     PlotLabels labels;
     labels.summary = summary;
-    labels.title = plugin.className() + ": magnitude response";
+    labels.title = plugin->name() + ": magnitude response";
     char subtitle[160];
     std::snprintf(subtitle, sizeof subtitle, "sine bursts, %d points per octave, %g Hz sample rate", o.perOctave, rate);
     labels.subtitle = subtitle;
     std::string settingText;
-    for (const auto& p : plugin.parameters()) {
-        double n = plugin.normalized(p.info.id);
-        settingText += (settingText.empty() ? "" : ", ") + p.title + " " + plugin.valueText(p.info.id, n) +
+    for (const auto& p : plugin->parameters())
+        settingText += (settingText.empty() ? "" : ", ") + p.name + " " + plugin->valueText(p.id, plugin->normalized(p.id)) +
                        (p.units.empty() ? "" : " " + p.units);
-    }
     if (!settingText.empty()) labels.subtitle += "; " + settingText;
     if (marked) {
-        labels.markerHz = plugin.normalizedToPlain(marked->info.id, plugin.normalized(marked->info.id));
-        labels.markerLabel = marked->title + " " + plugin.valueText(marked->info.id, plugin.normalized(marked->info.id)) +
-                             " " + marked->units;
+        double now = plugin->normalized(marked->id);
+        labels.markerHz = plugin->toPlain(marked->id, now);
+        labels.markerLabel = marked->name + " " + plugin->valueText(marked->id, now) + " " + marked->units;
     }
     if (!o.svg.empty() && !writeWholeFile(o.svg, responseSvg(points, labels), error)) return failWith(error);
     if (!o.csv.empty()) {
@@ -568,27 +379,20 @@ static int commandResponse(const Options& o) {
 // --------------------------------------------------------------- presets
 
 static int commandPresetSave(const Options& o) {
-    LoadedModule module;
-    PluginInstance plugin;
     RenderJob job;
     std::string error;
-    if (!preparePlugin(o, module, plugin, job, error)) return failWith(error);
+    std::unique_ptr<LoadedPlugin> plugin = preparePlugin(o, job, error);
+    if (!plugin) return failWith(error);
     // The values reach the processor as they do before a render: an empty
     // render settles it on them, then it reports its state.
     const double rate = 48000;
-    if (!plugin.start(rate, o.block)) return failWith(plugin.error());
+    if (!plugin->activate(rate, o.block)) return failWith(plugin->error());
     std::vector<float> none, out;
-    if (!renderMono(plugin, rate, job, none, out, error)) return failWith(error);
-    plugin.stop();
-    std::vector<uint8_t> comp, cont;
-    if (!plugin.getState(comp)) return failWith(plugin.error());
-    plugin.getControllerState(cont);
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> chunks = {{"Comp", comp}};
-    if (!cont.empty()) chunks.push_back({"Cont", cont});
-    if (!writeWholeFile(o.positional[1], buildPreset(plugin.classHex(), chunks), error)) return failWith(error);
-    std::printf("%s: preset of '%s' (class %s), state %zu bytes%s\n", o.positional[1].c_str(),
-                plugin.className().c_str(), plugin.classHex().c_str(), comp.size(),
-                cont.empty() ? "" : (", controller state " + std::to_string(cont.size()) + " bytes").c_str());
+    if (!renderMono(*plugin, rate, job, none, out, error)) return failWith(error);
+    plugin->deactivate();
+    std::string summary;
+    if (!plugin->savePreset(o.positional[1], summary, error)) return failWith(error);
+    std::printf("%s\n", summary.c_str());
     return 0;
 }
 
@@ -725,6 +529,10 @@ static int commandGenerate(const Options& o) {
 static bool isHelp(const std::string& a) { return a == "--help" || a == "-h"; }
 
 int main(int argc, char** argv) {
+    if (argc > 0 && *argv[0]) {
+        program = argv[0];
+        program = program.substr(program.find_last_of('/') + 1);
+    }
     if (argc < 2) return usageError(nullptr, "no command given");
     std::string name = argv[1];
     int first = 2;
@@ -742,7 +550,7 @@ int main(int argc, char** argv) {
     // "preset" takes a second word: save or info.
     if (name == "preset") {
         if (argc < 3) {
-            std::fputs(("vst3host: preset needs a command: save or info\n" + usageOf(name)).c_str(), stderr);
+            std::fputs((program + ": preset needs a command: save or info\n" + usageOf(name)).c_str(), stderr);
             return 2;
         }
         if (isHelp(argv[2])) {

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-using namespace vst3;
-
 double Automation::valueAt(double t) const {
     if (points.empty()) return 0;
     if (t <= points.front().first) return points.front().second;
@@ -34,24 +32,23 @@ static std::string numberText(double v) {
     return text;
 }
 
-// A plain value inside the parameter's range (its plain values at normalized
-// 0 and 1, up to rounding) as a normalized value.
-static bool normalizedInRange(const PluginInstance& plugin, const ParameterDescription& p, double plain,
-                              double& normalized, std::string& error) {
-    double a = plugin.normalizedToPlain(p.info.id, 0), b = plugin.normalizedToPlain(p.info.id, 1);
-    double lo = std::min(a, b), hi = std::max(a, b);
+// A plain value inside the parameter's range (up to rounding) as a
+// normalized value.
+static bool normalizedInRange(const LoadedPlugin& plugin, const PluginParameter& p, double plain, double& normalized,
+                              std::string& error) {
+    double lo = std::min(p.minimum, p.maximum), hi = std::max(p.minimum, p.maximum);
     double slack = 1e-9 * std::max(std::fabs(lo), std::fabs(hi));
     if (!(plain >= lo - slack && plain <= hi + slack)) {
-        error = p.title + " " + numberText(plain) + (p.units.empty() ? "" : " " + p.units) +
+        error = p.name + " " + numberText(plain) + (p.units.empty() ? "" : " " + p.units) +
                 " is outside the parameter's range: expected " + numberText(lo) + " .. " + numberText(hi) +
                 (p.units.empty() ? "" : " " + p.units);
         return false;
     }
-    normalized = std::min(1.0, std::max(0.0, plugin.plainToNormalized(p.info.id, plain)));
+    normalized = std::min(1.0, std::max(0.0, plugin.toNormalized(p.id, plain)));
     return true;
 }
 
-static const ParameterDescription* nameAndValue(const PluginInstance& plugin, const std::string& text,
+static const PluginParameter* nameAndValue(const LoadedPlugin& plugin, const std::string& text,
                                                 std::string& value, std::string& error) {
     size_t eq = text.find('=');
     if (eq == std::string::npos) {
@@ -60,7 +57,7 @@ static const ParameterDescription* nameAndValue(const PluginInstance& plugin, co
     }
     std::string name = text.substr(0, eq);
     value = text.substr(eq + 1);
-    const ParameterDescription* p = plugin.findParameter(name);
+    const PluginParameter* p = plugin.findParameter(name);
     if (!p) {
         error = "the plug-in has no parameter '" + name + "'";
         return nullptr;
@@ -68,24 +65,24 @@ static const ParameterDescription* nameAndValue(const PluginInstance& plugin, co
     return p;
 }
 
-bool parseSetting(const PluginInstance& plugin, const std::string& text, ParameterSetting& out, std::string& error) {
+bool parseSetting(const LoadedPlugin& plugin, const std::string& text, ParameterSetting& out, std::string& error) {
     std::string value;
-    const ParameterDescription* p = nameAndValue(plugin, text, value, error);
+    const PluginParameter* p = nameAndValue(plugin, text, value, error);
     if (!p) return false;
     double plain;
     if (!parseNumber(value, plain)) {
         error = "not a number: '" + value + "'";
         return false;
     }
-    out.id = p->info.id;
+    out.id = p->id;
     return normalizedInRange(plugin, *p, plain, out.normalized, error);
 }
 
-bool parseAutomation(const PluginInstance& plugin, const std::string& text, Automation& out, std::string& error) {
+bool parseAutomation(const LoadedPlugin& plugin, const std::string& text, Automation& out, std::string& error) {
     std::string list;
-    const ParameterDescription* p = nameAndValue(plugin, text, list, error);
+    const PluginParameter* p = nameAndValue(plugin, text, list, error);
     if (!p) return false;
-    out.id = p->info.id;
+    out.id = p->id;
     out.points.clear();
     size_t start = 0;
     while (start <= list.size()) {
@@ -123,16 +120,13 @@ bool parseAutomation(const PluginInstance& plugin, const std::string& text, Auto
     return true;
 }
 
-bool renderMono(PluginInstance& plugin, double rate, const RenderJob& job, const std::vector<float>& in,
+bool renderMono(LoadedPlugin& plugin, double rate, const RenderJob& job, const std::vector<float>& in,
                 std::vector<float>& out, std::string& error) {
-    ParameterChanges changes;
+    std::vector<ParameterPoint> points;
     out.assign(in.size(), 0.0f);
     std::vector<double> lastSent(job.automations.size(), NAN);
-    for (const auto& s : job.settings) {
-        plugin.setNormalized(s.id, s.normalized);
-        changes.add(s.id, 0, s.normalized);
-    }
-    if (!plugin.settle(changes)) {
+    for (const auto& s : job.settings) points.push_back({s.id, 0, s.normalized});
+    if (!plugin.settle(points)) {
         error = plugin.error();
         return false;
     }
@@ -140,26 +134,25 @@ bool renderMono(PluginInstance& plugin, double rate, const RenderJob& job, const
     size_t total = in.size();
     for (size_t start = 0; start < total;) {
         int n = (int)std::min<size_t>((size_t)job.blockSize, total - start);
-        changes.clear();
+        points.clear();
         for (size_t a = 0; a < job.automations.size(); a++) {
             const Automation& lane = job.automations[a];
             double first = lane.valueAt((double)start / rate);
             double last = lane.valueAt((double)(start + (size_t)n - 1) / rate);
             if (first == lastSent[a] && last == first) continue;
-            changes.add(lane.id, 0, first);
-            int32 previous = 0;
+            points.push_back({lane.id, 0, first});
+            int previous = 0;
             for (const auto& bp : lane.points) {
-                int32 offset = (int32)std::ceil(bp.first * rate - (double)start);
+                int offset = (int)std::ceil(bp.first * rate - (double)start);
                 if (offset > previous && offset < n - 1) {
-                    changes.add(lane.id, offset, lane.valueAt((double)(start + (size_t)offset) / rate));
+                    points.push_back({lane.id, offset, lane.valueAt((double)(start + (size_t)offset) / rate)});
                     previous = offset;
                 }
             }
-            if (n > 1) changes.add(lane.id, n - 1, last);
+            if (n > 1) points.push_back({lane.id, n - 1, last});
             lastSent[a] = last;
-            plugin.setNormalized(lane.id, last);
         }
-        if (!plugin.process(in.data() + start, out.data() + start, n, &changes)) {
+        if (!plugin.process(in.data() + start, out.data() + start, n, points)) {
             error = plugin.error();
             return false;
         }

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "plugin_instance.h"
+#include "loaded_plugin.h"
 
 // `--set Name=plain`: a fixed value from the start.
 struct ParameterSetting {
-    vst3::ParamID id = 0;
+    uint32_t id = 0;
     double normalized = 0;
 };
 
@@ -20,18 +20,18 @@ struct ParameterSetting {
 // logarithmic parameter that is an exponential glide in Hz, as a DAW's
 // automation lane draws it); before the first and after the last it holds.
 struct Automation {
-    vst3::ParamID id = 0;
+    uint32_t id = 0;
     std::vector<std::pair<double, double>> points;  // seconds, normalized
     double valueAt(double seconds) const;
 };
 
-// Parses `Name=value` against the instance's parameters (plain units of the
-// controller). False with `error` set when the name is unknown or the value
-// is no number or lies outside the parameter's plain range.
-bool parseSetting(const PluginInstance& plugin, const std::string& text, ParameterSetting& out, std::string& error);
+// Parses `Name=value` against the instance's parameters (plain units).
+// False with `error` set when the name is unknown or the value is no number
+// or lies outside the parameter's plain range.
+bool parseSetting(const LoadedPlugin& plugin, const std::string& text, ParameterSetting& out, std::string& error);
 // Parses `Name=0s:200,1.5s:8000,2500ms:100` (times in s or ms; a bare number
 // is seconds) into normalized breakpoints; values as for parseSetting.
-bool parseAutomation(const PluginInstance& plugin, const std::string& text, Automation& out, std::string& error);
+bool parseAutomation(const LoadedPlugin& plugin, const std::string& text, Automation& out, std::string& error);
 
 struct RenderJob {
     int blockSize = 512;
@@ -41,13 +41,12 @@ struct RenderJob {
     std::function<void(double)> progress;
 };
 
-// Processes `in` block by block (the instance must be started at `rate`).
+// Processes `in` block by block (the instance must be activated at `rate`).
 // Fixed settings (and a state loaded before) reach the plug-in before the
-// first sample: a zero-length block carries them, then the plug-in is
-// reactivated, so it starts settled on them, as in a DAW where values set
-// while stopped have long settled when playback starts. For an
-// automated parameter each block that moves carries a point at offset 0 (the
-// value at the block's start), one at every breakpoint inside the block and
-// one at the block's last sample.
-bool renderMono(PluginInstance& plugin, double rate, const RenderJob& job, const std::vector<float>& in,
+// first sample (LoadedPlugin::settle), so it starts settled on them, as in a
+// DAW where values set while stopped have long settled when playback starts.
+// For an automated parameter each block that moves carries a point at
+// offset 0 (the value at the block's start), one at every breakpoint inside
+// the block and one at the block's last sample.
+bool renderMono(LoadedPlugin& plugin, double rate, const RenderJob& job, const std::vector<float>& in,
                 std::vector<float>& out, std::string& error);

@@ -7,7 +7,7 @@
 #include <sstream>
 
 // One sine burst at hz: the output's component at hz over the input's, in dB.
-static bool measureAt(PluginInstance& plugin, double rate, const RenderJob& job, double hz, double& db,
+static bool measureAt(LoadedPlugin& plugin, double rate, const RenderJob& job, double hz, double& db,
                       std::string& error) {
     const double pi = 3.14159265358979323846;
     double period = rate / hz;
@@ -28,7 +28,7 @@ static bool measureAt(PluginInstance& plugin, double rate, const RenderJob& job,
     return true;
 }
 
-bool measureResponse(PluginInstance& plugin, double rate, int blockSize, const std::vector<ParameterSetting>& settings,
+bool measureResponse(LoadedPlugin& plugin, double rate, int blockSize, const std::vector<ParameterSetting>& settings,
                      int perOctave, std::vector<ResponsePoint>& points, ResponseSummary& summary, std::string& error,
                      const std::function<void(double)>& progress) {
     double top = std::min(20000.0, 0.45 * rate);

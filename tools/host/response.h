@@ -18,7 +18,7 @@ struct ResponsePoint {
 // cleared), plays a sine of amplitude 0.5 for a settling time and then over a
 // whole number of periods, and compares the output's component at that
 // frequency (a single-bin DFT, so harmonics and noise do not count) with the
-// input's. The instance must be started at `rate`.
+// input's. The instance must be activated at `rate`.
 //
 // The reference level is the highest of these and of one burst at 2 Hz, near
 // DC. If the response falls 3 dB below it, the first crossing is narrowed
@@ -27,7 +27,7 @@ struct ResponseSummary {
     double referenceDb = 0;
     double minus3dBHz = 0;  // 0 when the response never falls that far
 };
-bool measureResponse(PluginInstance& plugin, double rate, int blockSize, const std::vector<ParameterSetting>& settings,
+bool measureResponse(LoadedPlugin& plugin, double rate, int blockSize, const std::vector<ParameterSetting>& settings,
                      int perOctave, std::vector<ResponsePoint>& points, ResponseSummary& summary, std::string& error,
                      const std::function<void(double)>& progress = {});
 

@@ -3,7 +3,8 @@
 # tools see it: the module's exports and libraries; the Turtle written again
 # gives the same bytes; Debian's sord_validate finds no error against
 # lv2-dev's schemas; lilv lists the plug-in, its ports and its presets; and
-# lilv's lv2apply renders the same bits as vst3host through the VST 3 module.
+# lilv's lv2apply renders the same bits as plughost through the VST 3 module
+# and through the LV2 bundle.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
@@ -58,21 +59,25 @@ mapfile -t names < <(sed -n 's/^ *{"\([^"]*\)", *[0-9][0-9]*}.*$/\1/p' src/plugi
 for name in "${names[@]}"; do expect "^\s+$name$"; done
 echo "lv2: lilv lists the plug-in, 3 ports and ${#names[@]} presets"
 
-# lv2apply (one sample per run) against vst3host (blocks of 512).
-host=$build/tools/host/vst3host
+# lv2apply (one sample per run) against plughost (blocks of 512), through
+# either bundle.
+host=$build/tools/host/plughost
 compared=0
 for rate in 44100 48000 96000; do
   "$host" generate "$scratch/in.wav" --rate "$rate" --seconds 0.5 --signal demo
   for cutoff in 20 200 1000 5000 20000; do
     lv2apply -i "$scratch/in.wav" -o "$scratch/lv2.wav" -c cutoff "$cutoff" "$uri" >/dev/null
     "$host" render "$build/hv_example_fx_lp1.vst3" "$scratch/in.wav" "$scratch/vst3.wav" --set "Cutoff=$cutoff"
-    result=$("$host" compare "$scratch/vst3.wav" "$scratch/lv2.wav" --max-lag 0)
-    if ! grep -qx 'differing 0' <<<"$result" || ! grep -qx 'lag 0' <<<"$result"; then
-      echo "$result" >&2
-      echo "lv2: lv2apply differs from the VST 3 render at $cutoff Hz, $rate Hz" >&2
-      exit 1
-    fi
+    "$host" render "$bundle" "$scratch/in.wav" "$scratch/plughost-lv2.wav" --set "Cutoff=$cutoff"
+    for ours in vst3 plughost-lv2; do
+      result=$("$host" compare "$scratch/$ours.wav" "$scratch/lv2.wav" --max-lag 0)
+      if ! grep -qx 'differing 0' <<<"$result" || ! grep -qx 'lag 0' <<<"$result"; then
+        echo "$result" >&2
+        echo "lv2: lv2apply differs from plughost's $ours render at $cutoff Hz, $rate Hz" >&2
+        exit 1
+      fi
+    done
     compared=$((compared + 1))
   done
 done
-echo "lv2: lv2apply renders the VST 3 module's bits ($compared renders)"
+echo "lv2: lv2apply renders the bits of plughost through either bundle ($compared renders)"

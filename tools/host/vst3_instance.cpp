@@ -1,4 +1,4 @@
-#include "plugin_instance.h"
+#include "vst3_instance.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@
 
 using namespace vst3;
 
-bool PluginInstance::fail(const std::string& message) {
+bool Vst3Instance::fail(const std::string& message) {
     error_ = message;
     return false;
 }
@@ -18,7 +18,7 @@ static void releaseFace(T*& face) {
     face = nullptr;
 }
 
-bool PluginInstance::create(IPluginFactory3* factory, const std::string& wantedHex) {
+bool Vst3Instance::create(IPluginFactory3* factory, const std::string& wantedHex) {
     close();
     int count = factory->vtbl->countClasses(factory);
     int chosen = -1;
@@ -76,7 +76,7 @@ bool PluginInstance::create(IPluginFactory3* factory, const std::string& wantedH
     return true;
 }
 
-void PluginInstance::describeParameters() {
+void Vst3Instance::describeParameters() {
     params_.clear();
     if (!controller_) return;
     int count = controller_->vtbl->getParameterCount(controller_);
@@ -97,7 +97,7 @@ static int channelsOf(SpeakerArrangement arrangement) {
     return n;
 }
 
-bool PluginInstance::start(double sampleRate, int maxBlock) {
+bool Vst3Instance::start(double sampleRate, int maxBlock) {
     sampleRate_ = sampleRate;
     maxBlock_ = maxBlock;
     int numIns = component_->vtbl->getBusCount(component_, kAudio, kInput);
@@ -157,7 +157,7 @@ bool PluginInstance::start(double sampleRate, int maxBlock) {
     return true;
 }
 
-bool PluginInstance::process(const float* in, float* out, int n, ParameterChanges* changes) {
+bool Vst3Instance::process(const float* in, float* out, int n, ParameterChanges* changes) {
     if (n > maxBlock_) return fail("block longer than the announced maximum");
     for (size_t b = 0; b < inBuses_.size(); b++)
         for (int c = 0; c < inBuses_[b].numChannels; c++) {
@@ -182,20 +182,20 @@ bool PluginInstance::process(const float* in, float* out, int n, ParameterChange
     return true;
 }
 
-bool PluginInstance::settle(ParameterChanges& changes) {
+bool Vst3Instance::settle(ParameterChanges& changes) {
     if (changes.used > 0 && !process(nullptr, nullptr, 0, &changes)) return false;
     stop();
     return start(sampleRate_, maxBlock_);
 }
 
-void PluginInstance::stop() {
+void Vst3Instance::stop() {
     if (processing_) processor_->vtbl->setProcessing(processor_, 0);
     processing_ = false;
     if (active_) component_->vtbl->setActive(component_, 0);
     active_ = false;
 }
 
-void PluginInstance::close() {
+void Vst3Instance::close() {
     stop();
     if (controllerInitialized_) controller_->vtbl->terminate(controller_);
     controllerInitialized_ = false;
@@ -208,7 +208,7 @@ void PluginInstance::close() {
     params_.clear();
 }
 
-const ParameterDescription* PluginInstance::findParameter(const std::string& name) const {
+const ParameterDescription* Vst3Instance::findParameter(const std::string& name) const {
     std::string wanted = lowerCase(name);
     for (const auto& p : params_)
         if (lowerCase(p.title) == wanted || lowerCase(p.shortTitle) == wanted) return &p;
@@ -217,35 +217,35 @@ const ParameterDescription* PluginInstance::findParameter(const std::string& nam
     return nullptr;
 }
 
-double PluginInstance::plainToNormalized(ParamID id, double plain) const {
+double Vst3Instance::plainToNormalized(ParamID id, double plain) const {
     return controller_->vtbl->plainParamToNormalized(controller_, id, plain);
 }
 
-double PluginInstance::normalizedToPlain(ParamID id, double normalized) const {
+double Vst3Instance::normalizedToPlain(ParamID id, double normalized) const {
     return controller_->vtbl->normalizedParamToPlain(controller_, id, normalized);
 }
 
-std::string PluginInstance::valueText(ParamID id, double normalized) const {
+std::string Vst3Instance::valueText(ParamID id, double normalized) const {
     String128 text;
     std::memset(text, 0, sizeof text);
     if (controller_->vtbl->getParamStringByValue(controller_, id, normalized, text) != kResultOk) return "?";
     return utf8FromUtf16(text, 128);
 }
 
-double PluginInstance::normalized(ParamID id) const { return controller_->vtbl->getParamNormalized(controller_, id); }
+double Vst3Instance::normalized(ParamID id) const { return controller_->vtbl->getParamNormalized(controller_, id); }
 
-void PluginInstance::setNormalized(ParamID id, double normalized) {
+void Vst3Instance::setNormalized(ParamID id, double normalized) {
     if (controller_) controller_->vtbl->setParamNormalized(controller_, id, normalized);
 }
 
-bool PluginInstance::getState(std::vector<uint8_t>& blob) {
+bool Vst3Instance::getState(std::vector<uint8_t>& blob) {
     MemoryStream stream;
     if (component_->vtbl->getState(component_, stream.stream()) != kResultOk) return fail("getState failed");
     blob = stream.bytes;
     return true;
 }
 
-bool PluginInstance::setState(const std::vector<uint8_t>& blob) {
+bool Vst3Instance::setState(const std::vector<uint8_t>& blob) {
     MemoryStream stream(blob);
     if (component_->vtbl->setState(component_, stream.stream()) != kResultOk)
         return fail("the plug-in refused the state (setState failed)");
@@ -257,14 +257,14 @@ bool PluginInstance::setState(const std::vector<uint8_t>& blob) {
     return true;
 }
 
-void PluginInstance::getControllerState(std::vector<uint8_t>& blob) {
+void Vst3Instance::getControllerState(std::vector<uint8_t>& blob) {
     blob.clear();
     if (!controller_ || singleComponent_) return;
     MemoryStream stream;
     if (controller_->vtbl->getState(controller_, stream.stream()) == kResultOk) blob = stream.bytes;
 }
 
-bool PluginInstance::setControllerState(const std::vector<uint8_t>& blob) {
+bool Vst3Instance::setControllerState(const std::vector<uint8_t>& blob) {
     if (!controller_ || singleComponent_) return true;
     MemoryStream stream(blob);
     if (controller_->vtbl->setState(controller_, stream.stream()) != kResultOk)

@@ -1,4 +1,4 @@
-// One plug-in instance driven as a host drives it: the audio processor
+// One VST 3 plug-in instance driven as a host drives it: the audio processor
 // component, its edit controller (a separate class or the component itself),
 // the main audio buses and block processing with parameter queues.
 #pragma once
@@ -17,12 +17,12 @@ struct ParameterDescription {
     std::string units;
 };
 
-class PluginInstance {
+class Vst3Instance {
 public:
-    PluginInstance() = default;
-    ~PluginInstance() { close(); }
-    PluginInstance(const PluginInstance&) = delete;
-    PluginInstance& operator=(const PluginInstance&) = delete;
+    Vst3Instance() = default;
+    ~Vst3Instance() { close(); }
+    Vst3Instance(const Vst3Instance&) = delete;
+    Vst3Instance& operator=(const Vst3Instance&) = delete;
 
     // Creates the first audio-effect class of the factory (or the class with
     // this 32-hex-digit ID), its controller, initializes both with the host
