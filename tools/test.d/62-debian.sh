@@ -2,7 +2,8 @@
 # The Debian packages (tools/make-debs.sh, called by tools/build-all.sh), as
 # a Linux user installs them:
 # - made again from the same source, they are the same bytes, whatever the
-#   umask and the times of the files they are made from;
+#   umask, the times of the files they are made from and the folder the
+#   source is in (a second build from nothing in a copy of it);
 # - lintian reports no error and no warning on either;
 # - the amd64 package installs with dpkg, and then, with no path variable
 #   set, lilv finds the LV2 plug-in with its presets, Ardour's scanner
@@ -10,7 +11,8 @@
 #   presets are where VST 3 hosts look; purging it leaves none of its files;
 # - the arm64 package holds AArch64 modules only, which pass the module
 #   checks and, unpacked as they are, pass the host-level tests under
-#   qemu-user (the render hash among them).
+#   qemu-user (the render hash among them); the amd64 package's pass them
+#   natively.
 # The machine keeps nothing of it: the package is purged on any exit.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -36,13 +38,31 @@ fail() { echo "debian: $*" >&2; failures=$((failures + 1)); }
 machine() { readelf -h "$1" 2>/dev/null | awk -F: '/Machine:/ { gsub(/^ +/, "", $2); print $2 }'; }
 
 echo "--- the same bytes again"
-# A second run under another umask, after every file it reads got a new time.
+# Packed again under another umask, after every file it reads got a new time.
 find "$all/hv_example_fx_lp1.vst3" "$all/lv2" "$all/clap" "$all/presets" -exec touch -h {} +
 (umask 077 && bash tools/make-debs.sh "$work/again" >/dev/null)
 for deb in "$amd64" "$arm64"; do
-  cmp "$deb" "$work/again/$(basename "$deb")" || fail "$(basename "$deb") differs when made again"
+  cmp "$deb" "$work/again/$(basename "$deb")" || fail "$(basename "$deb") differs when packed again"
 done
-((failures == 0)) && echo "debian: $(basename "$amd64") $(sha256sum <"$amd64" | cut -c1-16), $(basename "$arm64") $(sha256sum <"$arm64" | cut -c1-16), both made twice"
+# Built again from nothing, from a copy of the source in another folder
+# with new file times and without the history, the commit's time given as
+# SOURCE_DATE_EPOCH as a package builder gives it.
+copy=$work/source
+mkdir -p "$copy"
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  git ls-files -z -co --exclude-standard | tar --null -T - -cf - | tar -C "$copy" -xf - --touch
+  epoch=$(git log -1 --format=%ct)
+else
+  tar --exclude=./build -cf - . | tar -C "$copy" -xf - --touch
+  epoch=$(find src bundle LICENSE -type f -printf '%T@\n' | sort -n | tail -1 | cut -d. -f1)
+fi
+(cd "$copy" && umask 077 && SOURCE_DATE_EPOCH=$epoch bash tools/build-all.sh default aarch64-linux >"$work/rebuild.log" 2>&1) ||
+  { cat "$work/rebuild.log"; fail "the copy of the source does not build"; }
+for deb in "$amd64" "$arm64"; do
+  cmp "$deb" "$copy/build/all/$(basename "$deb")" || fail "$(basename "$deb") differs when built again elsewhere"
+done
+rm -rf "$copy"
+((failures == 0)) && echo "debian: $(basename "$amd64") $(sha256sum <"$amd64" | cut -c1-16), $(basename "$arm64") $(sha256sum <"$arm64" | cut -c1-16), the same packed twice and built twice"
 
 echo "--- lintian"
 # Every tag it finds is shown (info and pedantic ones too); errors and
@@ -73,6 +93,23 @@ source tools/triage.sh
 HV_BUNDLE=$a/vst3/hv_example_fx_lp1.vst3 HV_LV2_BUNDLE=$a/lv2/hv_example_fx_lp1.lv2 \
   HV_CLAP_MODULE=$a/clap/hv_example_fx_lp1.clap HV_CTEST_QUIET=1 \
   hv_ctest build/aarch64-linux --preset aarch64-linux || fail "the arm64 package's modules under qemu-user"
+
+echo "--- the amd64 package, unpacked"
+dpkg-deb -x "$amd64" "$work/amd64"
+x=$work/amd64/usr/lib
+for file in "$x/vst3/hv_example_fx_lp1.vst3/Contents/x86_64-linux/hv_example_fx_lp1.so" \
+    "$x/lv2/hv_example_fx_lp1.lv2/hv_example_fx_lp1.so" "$x/clap/hv_example_fx_lp1.clap"; do
+  [[ "$(machine "$file")" == "Advanced Micro Devices X86-64" ]] || fail "${file#"$work/amd64"} is built for '$(machine "$file")'"
+done
+[[ -z "$(find "$work/amd64" -name '*aarch64*')" ]] || fail "the amd64 package holds an AArch64 folder"
+HV_MODULE_FILE=$x/vst3/hv_example_fx_lp1.vst3/Contents/x86_64-linux/hv_example_fx_lp1.so \
+  HV_CLAP_FILE=$x/clap/hv_example_fx_lp1.clap bash tools/test.d/30-module-symbols.sh || fail "the amd64 modules' checks"
+bash tools/check-lv2-module.sh "$x/lv2/hv_example_fx_lp1.lv2/hv_example_fx_lp1.so" || fail "the amd64 LV2 module's checks"
+echo "debian: the amd64 package's host-level tests, loading its unpacked files"
+cmake --build --preset default >/dev/null
+HV_BUNDLE=$x/vst3/hv_example_fx_lp1.vst3 HV_LV2_BUNDLE=$x/lv2/hv_example_fx_lp1.lv2 \
+  HV_CLAP_MODULE=$x/clap/hv_example_fx_lp1.clap HV_CTEST_QUIET=1 \
+  hv_ctest build/default --preset default -j6 || fail "the amd64 package's modules"
 
 echo "--- the amd64 package, installed"
 # One install at a time on this machine, whichever worktree runs the stage.
