@@ -33,6 +33,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Stopped from outside, it still purges: the signal ends the shell through
+# exit, which runs the trap above.
+trap 'exit 130' INT TERM HUP
 failures=0
 fail() { echo "debian: $*" >&2; failures=$((failures + 1)); }
 machine() { readelf -h "$1" 2>/dev/null | awk -F: '/Machine:/ { gsub(/^ +/, "", $2); print $2 }'; }
