@@ -27,6 +27,10 @@ function(hv_module_flags target)
       -fno-asynchronous-unwind-tables
       -fvisibility=hidden -fvisibility-inlines-hidden
       -Wall -Wextra)
+    # Paths below the source tree as relative ones in the debug information,
+    # which the build ID covers: a checkout in another folder builds the
+    # same module, to the byte.
+    target_compile_options(${target} PRIVATE "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")
     if(HV_WERROR)
       target_compile_options(${target} PRIVATE -Werror)
     endif()

@@ -19,7 +19,9 @@
 #   clap/macos/hv_example_fx_lp1.clap/           macOS bundle, x86_64 + arm64
 # and build/all/hv_example_fx_lp1.vst3.zip of it all, with the
 # factory presets beside the VST 3 bundle (presets/<company>/<plug-in name>/). Each host opens only
-# its own platform's folder. CMake presets to build may be named on the command line (the
+# its own platform's folder. When both Linux CPUs are built, it also writes
+# the Debian packages hv-example-fx-lp1_<version>_amd64.deb and ..._arm64.deb,
+# each with every format for its CPU (tools/make-debs.sh). CMake presets to build may be named on the command line (the
 # bundle then holds only theirs); all four by default.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -31,7 +33,8 @@ for preset in "${presets[@]}"; do
   echo "=== $preset"
   targets=(hv_example_fx_lp1 hv_example_fx_lp1_clap)
   # moduleinfo.json comes from the native build, which runs its generator.
-  [[ $preset == default ]] && targets+=(hv_bundle_resources)
+  # The Debian packages' fields come from a program of the native build too.
+  [[ $preset == default ]] && targets+=(hv_bundle_resources hv_debcontrol)
   # The LV2 module, with its Turtle, on the Linux CPUs.
   [[ $preset == default || $preset == aarch64-linux ]] && targets+=(hv_example_fx_lp1_lv2)
   env -u LIBRARY_PATH cmake --preset "$preset" >/dev/null
@@ -41,7 +44,7 @@ done
 name=hv_example_fx_lp1.vst3
 out=$root/build/all
 merged=$out/$name
-rm -rf "$merged" "$merged.zip" "$out/presets" "$out/lv2" "$out/clap"
+rm -rf "$merged" "$merged.zip" "$out/presets" "$out/lv2" "$out/clap" "$out"/hv-example-fx-lp1_*.deb
 mkdir -p "$merged/Contents"
 for preset in "${presets[@]}"; do
   contents=build/$preset/$name/Contents
@@ -93,6 +96,12 @@ done
 cp -R "build/${presets[0]}/presets" "$out/presets"
 (cd "$out" && cmake -E tar cf "$name.zip" --format=zip "$name" presets "${lv2_parts[@]}" "${clap_parts[@]}")
 
+# One Debian package per Linux CPU, when both are built.
+debs=0
+[[ " ${presets[*]} " == *" default "* && " ${presets[*]} " == *" aarch64-linux "* ]] && debs=1
+if ((debs)); then bash tools/make-debs.sh "$out" >/dev/null; fi
+
 echo "bundle: $merged"
 echo "zip:    $merged.zip"
 (cd "$out" && find "$name" presets "${lv2_parts[@]}" "${clap_parts[@]}" -type f | LC_ALL=C sort | sed 's/^/  /')
+if ((debs)); then (cd "$out" && ls hv-example-fx-lp1_*.deb | sed "s|^|deb:    $out/|"); fi

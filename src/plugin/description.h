@@ -18,6 +18,13 @@
 #define dataSubCategories "Fx|Filter"
 // One line on what the plug-in does, for formats whose records carry one.
 #define dataProductDescription "A mono first-order lowpass whose cutoff glides, so automation never clicks"
+// What it does at more length, for records that carry a paragraph (a
+// package's long description): plain sentences, no line breaks.
+#define dataProductLongDescription                                                        \
+    "A mono first-order lowpass with one automatable parameter, the cutoff. Every "       \
+    "change of the cutoff while it plays glides over about 5 ms, so automation never "    \
+    "clicks, and a song restored before playback plays at its saved cutoff from the "     \
+    "first sample. The state is the cutoff alone. It has no editor."
 // The names of the one audio input and the one audio output.
 #define dataAudioInputName "Input"
 #define dataAudioOutputName "Output"
