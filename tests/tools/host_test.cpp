@@ -901,3 +901,245 @@ TEST_F(HostTest, Lv2MistakesAreRefusedBeforeRendering) {
         EXPECT_EQ(after, before) << line << ": wrote something";
     }
 }
+
+// ----------------------------------------------------------------- CLAP
+
+namespace {
+
+// The .clap of this build ($HV_CLAP_MODULE overrides); empty when the build
+// made none.
+std::string clapFileUnderTest() {
+    const char* env = std::getenv("HV_CLAP_MODULE");
+    return env && *env ? env : HV_CLAP_FILE;
+}
+
+#define REQUIRE_CLAP_FILE()                                                           \
+    if (clapFileUnderTest().empty()) GTEST_SKIP() << "this build makes no CLAP module"
+
+class ClapRendersAsVst3 : public HostTest, public ::testing::WithParamInterface<FormatCase> {};
+
+// The first sample that differs, or the length when none does.
+size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; i++)
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return i;
+    return n;
+}
+
+}  // namespace
+
+// Settled on a Cutoff given with --set (through params flush before the
+// activation), or automated with every step at a block's start, the .clap
+// renders the VST 3 bundle's bits.
+TEST_P(ClapRendersAsVst3, BitForBit) {
+    REQUIRE_CLAP_FILE();
+    const FormatCase& c = GetParam();
+    std::vector<float> in = testSignal(24000);
+    writeWav("in.wav", in, 48000);
+    auto render = [&](const std::string& plugin, const std::string& out) {
+        std::vector<std::string> args = {"render", plugin, path("in.wav"), path(out), "--rate", std::to_string(c.rate),
+                                         "--block", std::to_string(c.block)};
+        args.insert(args.end(), c.values.begin(), c.values.end());
+        return host(args);
+    };
+    ASSERT_EQ(render(hv_test::bundleUnderTest(), "vst3.wav"), 0) << output;
+    ASSERT_EQ(render(clapFileUnderTest(), "clap.wav"), 0) << output;
+    int rate = 0;
+    std::vector<float> clap = readWav("clap.wav", &rate), vst3 = readWav("vst3.wav");
+    EXPECT_EQ(rate, c.rate);
+    ASSERT_EQ(clap.size(), in.size());
+    EXPECT_EQ(differing(clap, vst3), 0u) << "of " << in.size() << " samples, the first at " << firstDifference(clap, vst3);
+    EXPECT_GT(differing(clap, in), in.size() / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClapRendersAsVst3,
+    ::testing::Values(FormatCase{"settled20", 44100, 512, {"--set", "Cutoff=20"}},
+                      FormatCase{"settled200", 96000, 32, {"--set", "Cutoff=200"}},
+                      FormatCase{"settled500", 48000, 1, {"--set", "Cutoff=500"}},
+                      FormatCase{"default", 48000, 511, {}},
+                      FormatCase{"settled5000", 96000, 4096, {"--set", "Cutoff=5000"}},
+                      FormatCase{"settled20000", 44100, 32, {"--set", "Cutoff=20000"}},
+                      // 6144 samples = 12 blocks of 512: the step lands on a block's start.
+                      FormatCase{"stepAtBlockStart", 48000, 512, {"--automate", "Cutoff=0s:5000,128ms:5000,128ms:150"}},
+                      // 22050 samples = 50 blocks of 441, from a settled start.
+                      FormatCase{"stepFromSetting", 44100, 441,
+                                 {"--set", "Cutoff=3000", "--automate", "Cutoff=0s:12000,0.5s:12000,0.5s:300"}},
+                      // 6000 and 12000 samples = 16 and 32 blocks of 375.
+                      FormatCase{"twoStepsAtBlockStarts", 96000, 375,
+                                 {"--automate", "Cutoff=0s:200,0.0625s:200,0.0625s:8000,0.125s:8000,0.125s:40"}}),
+    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+// A step inside a block lands on its sample: the .clap in blocks of 512
+// equals the VST 3 bundle cut into blocks that start at that sample, and
+// differs from the VST 3 render in the same blocks (which takes the step at
+// the next block's start) only from that sample on. At 32 kHz 0.03125 s is
+// sample 1000, inside the second block of 512.
+TEST_F(HostTest, ClapStepInsideABlockLandsOnItsSample) {
+    REQUIRE_CLAP_FILE();
+    std::vector<float> in = testSignal(24000);
+    writeWav("in.wav", in, 48000);
+    const std::string automate = "Cutoff=0s:500,0.03125s:500,0.03125s:4000";
+    auto render = [&](const std::string& plugin, int block, const std::string& out) {
+        return host({"render", plugin, path("in.wav"), path(out), "--rate", "32000", "--block", std::to_string(block),
+                     "--automate", automate});
+    };
+    ASSERT_EQ(render(clapFileUnderTest(), 512, "clap.wav"), 0) << output;
+    std::vector<float> clap = readWav("clap.wav");
+    for (int block : {1000, 500, 200, 125, 8}) {
+        ASSERT_EQ(render(hv_test::bundleUnderTest(), block, "vst3.wav"), 0) << output;
+        std::vector<float> vst3 = readWav("vst3.wav");
+        EXPECT_EQ(differing(clap, vst3), 0u) << "VST 3 in blocks of " << block << ", first at "
+                                             << firstDifference(clap, vst3);
+    }
+    ASSERT_EQ(render(hv_test::bundleUnderTest(), 512, "vst3.wav"), 0) << output;
+    std::vector<float> late = readWav("vst3.wav");
+    EXPECT_EQ(firstDifference(clap, late), 1000u);
+    EXPECT_GT(differing(clap, late), 10u);
+}
+
+// info lists what a CLAP host's scan reads: the entry, the factory's one
+// plug-in, its ports and the Cutoff with its range, default and text.
+TEST_F(HostTest, ClapInfoListsTheCutoff) {
+    REQUIRE_CLAP_FILE();
+    ASSERT_EQ(host({"info", clapFileUnderTest()}), 0) << output;
+    for (const char* expected :
+         {"entry:   clap_entry, CLAP 1.", "factory: clap.plugin-factory, 1 plug-in\n",
+          "plug-in: example.kelvaron.hv_example_fx_lp1\n", "  name:        Halvane 1st-order lowpass example\n",
+          "  features:    audio-effect filter mono\n", "\"Input\" (id 0), 1 channel, mono, main, in place with 0\n",
+          "\"Output\" (id 0), 1 channel, mono, main, in place with 0\n",
+          "    \"Cutoff\" (id 1784049613, 0x6a566fcd) [Hz]\n      flags:   automatable\n"
+          "      range:   20 .. 20000 Hz\n      default: 1000 Hz, text \"1000.00 Hz\"\n",
+          "  state: yes\n", "  activates at 48000 Hz: yes\n"})
+        EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
+}
+
+// The state is the VST 3 bundle's 4 bytes both ways, and a factory
+// .vstpreset's 'Comp' chunk loads into the .clap as into the VST 3 bundle.
+TEST_F(HostTest, ClapStateAndPresetsAreTheVst3Bytes) {
+    REQUIRE_CLAP_FILE();
+    writeWav("in.wav", testSignal(9600), 48000);
+    const std::string clap = clapFileUnderTest(), vst3 = hv_test::bundleUnderTest();
+    ASSERT_EQ(host({"render", clap, path("in.wav"), path("a.wav"), "--set", "Cutoff=500", "--state-out", path("c.bin")}), 0)
+        << output;
+    ASSERT_EQ(host({"render", vst3, path("in.wav"), path("b.wav"), "--set", "Cutoff=500", "--state-out", path("v.bin")}), 0)
+        << output;
+    EXPECT_EQ(readBytes("c.bin"), (std::vector<uint8_t>{0x00, 0x00, 0xFA, 0x43}));
+    EXPECT_EQ(readBytes("c.bin"), readBytes("v.bin"));
+    EXPECT_EQ(differing(readWav("a.wav"), readWav("b.wav")), 0u);
+    ASSERT_EQ(host({"render", clap, path("in.wav"), path("c.wav"), "--state-in", path("v.bin")}), 0) << output;
+    EXPECT_EQ(differing(readWav("c.wav"), readWav("b.wav")), 0u);
+
+    std::set<std::string> names = filesBelow(HV_FACTORY_PRESETS_DIR);
+    ASSERT_GE(names.size(), 3u);
+    std::set<std::vector<float>> renders;
+    for (const auto& name : names) {
+        std::string file = std::string(HV_FACTORY_PRESETS_DIR) + "/" + name;
+        ASSERT_EQ(host({"render", clap, path("in.wav"), path("c.wav"), "--preset", file}), 0) << output;
+        ASSERT_EQ(host({"render", vst3, path("in.wav"), path("v.wav"), "--preset", file}), 0) << output;
+        std::vector<float> c = readWav("c.wav");
+        EXPECT_EQ(differing(c, readWav("v.wav")), 0u) << name;
+        renders.insert(c);
+    }
+    EXPECT_EQ(renders.size(), names.size()) << "two presets render alike: the Comp chunk went nowhere";
+}
+
+// The probe plays its Level: automation reaches it as value events at their
+// own samples, breakpoints inside blocks included. At 1000 Hz a breakpoint
+// at t s is sample 1000 t.
+TEST_F(HostTest, ClapProbeSeesEachEventAtItsSample) {
+    const int n = 1000, block = 64;
+    writeWav("zeros.wav", std::vector<float>(n, 0.0f), 1000);
+    ASSERT_EQ(host({"render", HV_CLAP_PROBE, path("zeros.wav"), path("out.wav"), "--block", std::to_string(block),
+                    "--automate", "Level=100ms:0,0.5s:100,600ms:50"}),
+              0)
+        << output;
+    std::vector<float> out = readWav("out.wav");
+    ASSERT_EQ(out.size(), (size_t)n);
+    auto lane = [](int i) {
+        if (i <= 100) return 0.0;
+        if (i <= 500) return (i - 100) / 400.0;
+        if (i <= 600) return 1.0 - 0.5 * (i - 500) / 100.0;
+        return 0.5;
+    };
+    for (int i = 0; i <= 100; i++) ASSERT_EQ(out[(size_t)i], 0.0f) << i;
+    // 500 = 7 * 64 + 52: the block's start value holds up to sample 499,
+    // the breakpoint's from 500 on; likewise 600 = 9 * 64 + 24.
+    EXPECT_EQ(out[499], (float)lane(448));
+    EXPECT_EQ(out[500], 1.0f);
+    EXPECT_EQ(out[599], (float)lane(576));
+    EXPECT_EQ(out[600], 0.5f);
+    // Every block that moves starts and ends on the curve, its last sample
+    // included (an event at the block's last sample).
+    for (int start = 0; start < n; start += block) {
+        int last = std::min(start + block, n) - 1;
+        EXPECT_EQ(out[(size_t)start], (float)lane(start)) << "block start " << start;
+        EXPECT_EQ(out[(size_t)last], (float)lane(last)) << "block end " << last;
+    }
+    for (int i = 601; i < n; i++) ASSERT_EQ(out[(size_t)i], 0.5f) << i;
+}
+
+// A callback asked for from process is answered on the main thread before
+// the next block: the probe's output counts the answers, block by block.
+TEST_F(HostTest, ClapProbeCallbackIsAnsweredOnTheMainThread) {
+    writeWav("zeros.wav", std::vector<float>(1000, 0.0f), 1000);
+    ASSERT_EQ(host({"render", HV_CLAP_PROBE, path("zeros.wav"), path("out.wav"), "--block", "100", "--class",
+                    "hv.probe.callback"}),
+              0)
+        << output;
+    std::vector<float> out = readWav("out.wav");
+    ASSERT_EQ(out.size(), 1000u);
+    for (size_t i = 0; i < out.size(); i++) ASSERT_EQ(out[i], (float)(i / 100)) << i;
+}
+
+// What the CLAP side cannot do, and rules the plug-in breaks, are refused
+// with a message, and nothing is written.
+TEST_F(HostTest, ClapMistakesAreRefused) {
+    REQUIRE_CLAP_FILE();
+    const std::string clap = clapFileUnderTest();
+    std::string in = path("in.wav"), out = path("work/out.wav");
+    writeWav("in.wav", testSignal(4800), 48000);
+    ASSERT_EQ(mkdir(path("work").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("folder.clap").c_str(), 0755), 0);
+    writeText(path("text.clap"), "not a module\n");
+    ASSERT_EQ(shell("cp " + quote(LoadedModule::moduleFileOf(hv_test::bundleUnderTest())) + " " + quote(path("vst3.clap"))),
+              0);
+    std::ofstream(path("bad.bin"), std::ios::binary) << "abc";
+    const std::string expected = "expected a CLAP module: a shared library NAME.clap exporting clap_entry";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> message;
+    };
+    const std::vector<Case> cases = {
+        {{"render", path("text.clap"), in, out}, {"text.clap is no CLAP module: it does not load", expected}},
+        {{"info", path("text.clap")}, {"text.clap is no CLAP module", expected}},
+        {{"render", path("vst3.clap"), in, out}, {"vst3.clap is no CLAP module: it exports no clap_entry", expected}},
+        {{"render", path("folder.clap"), in, out}, {"folder.clap is a folder; on this system a .clap is a file"}},
+        {{"render", path("missing.clap"), in, out}, {"missing.clap: no such file or folder", expected}},
+        {{"render", clap, in, out, "--set", "Cutoff=19"},
+         {"Cutoff 19 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
+        {{"render", clap, in, out, "--set", "cutoff=20001"}, {"Cutoff 20001 Hz is outside the parameter's range"}},
+        {{"render", clap, in, out, "--automate", "Cutoff=0s:300,1s:25000"},
+         {"Cutoff 25000 Hz is outside the parameter's range"}},
+        {{"render", clap, in, out, "--class", "com.example.nothing"},
+         {"has no plug-in com.example.nothing; it offers: example.kelvaron.hv_example_fx_lp1"}},
+        {{"render", clap, in, out, "--state-in", path("bad.bin")}, {"the plug-in refused the state (3 bytes)"}},
+        {{"preset", "save", clap, path("work/p.vstpreset")}, {"preset save writes VST 3 presets", "--state-out"}},
+        {{"render", HV_CLAP_PROBE, in, out, "--class", "hv.probe.rescan"},
+         {"broke a CLAP rule: params rescan from the audio thread (process); it belongs on the main thread"}},
+        {{"render", HV_CLAP_PROBE, in, out, "--class", "hv.probe.create"},
+         {"broke a CLAP rule: get_extension during create_plugin"}},
+    };
+    std::set<std::string> before = filesBelow(dir);
+    before.erase("output.txt");
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += " " + a;
+        EXPECT_NE(host(c.args), 0) << line;
+        for (const auto& m : c.message)
+            EXPECT_NE(output.find(m), std::string::npos) << line << "\nexpected '" << m << "' in: " << output;
+        std::set<std::string> after = filesBelow(dir);
+        after.erase("output.txt");
+        EXPECT_EQ(after, before) << line << ": wrote something";
+    }
+}

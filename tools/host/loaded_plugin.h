@@ -3,7 +3,8 @@
 // names, units, ranges and defaults, values that take effect at a block's
 // start, mono blocks in and out, and its state where the format keeps one.
 // Each format is one loader behind this face (vst3_plugin.cpp,
-// lv2_plugin.cpp); plugin_formats.cpp picks one by the path it is given.
+// lv2_plugin.cpp, clap_plugin.cpp); plugin_formats.cpp picks one by the
+// path it is given.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 #include <vector>
 
 struct PluginParameter {
-    uint32_t id = 0;        // the format's own: a VST 3 ParamID, an LV2 port index
+    uint32_t id = 0;        // the format's own: a VST 3 ParamID, an LV2 port index, a CLAP param id
     std::string name;       // VST 3: the title; LV2: the port's lv2:name
     std::string shortName;  // VST 3: the short title; LV2: the port's symbol
     std::string units;      // "Hz", "dB", ... or empty
@@ -31,7 +32,7 @@ class LoadedPlugin {
 public:
     virtual ~LoadedPlugin() = default;
 
-    // "VST 3", "LV2": for messages.
+    // "VST 3", "LV2", "CLAP": for messages.
     virtual const char* formatName() const = 0;
     // The plug-in's name as its host shows it.
     virtual std::string name() const = 0;
@@ -58,8 +59,9 @@ public:
     // One mono block: `in` (null for silence) to every channel of the main
     // input, the first channel of the main output to `out` (may be null).
     // Each parameter's point at offset 0 is in force from the block's
-    // start; where the format takes no values inside a block (LV2 reads a
-    // control once per run), its last point is in force from the next one.
+    // start; where the format takes values at their sample (CLAP), every
+    // point from its own; where it takes no values inside a block (LV2
+    // reads a control once per run), its last point from the next block.
     virtual bool process(const float* in, float* out, int n, const std::vector<ParameterPoint>& points) = 0;
 
     // A preset as the format names it: a .vstpreset file (VST 3), a preset's

@@ -9,7 +9,8 @@
 //   plughost wavinfo FILE.wav
 //   plughost generate out.wav [--rate R] [--seconds S] [--signal demo|noise|saw|sine:HZ|impulse]
 //
-// The bundle's name picks the format (NAME.lv2: LV2, anything else: VST 3);
+// The bundle's name picks the format (NAME.lv2: LV2, NAME.clap: CLAP,
+// anything else: VST 3);
 // the format's loader (plugin_formats.cpp) opens it and drives the plug-in
 // as a DAW does. This file is the command line only; it names itself as it
 // was called. `plughost COMMAND --help` describes one command.
@@ -66,7 +67,8 @@ static const Command commands[] = {
     {"info", "BUNDLE", 1, "",
      "      what a host's scan shows: VST 3, the factory, its classes, buses and\n"
      "      parameters (default and value text); LV2, the plug-in, its ports (symbol,\n"
-     "      name, unit, range, default) and presets\n",
+     "      name, unit, range, default) and presets; CLAP, the entry, the factory's\n"
+     "      plug-ins, their ports and parameters (range, default and value text)\n",
      commandInfo, -1},
     {"render", "BUNDLE IN.wav OUT.wav", 3,
      "--rate --block --set --automate --state-in --preset --state-out --class --channel",
@@ -76,12 +78,14 @@ static const Command commands[] = {
      "                           range (e.g. --set Cutoff=500)\n"
      "      --automate NAME=T:V,T:V,...  timed breakpoints, T in s or ms, V plain;\n"
      "                           linear in the normalized value between breakpoints\n"
-     "      --state-in FILE      component state loaded before processing (VST 3)\n"
+     "      --state-in FILE      state loaded before processing (VST 3, CLAP)\n"
      "      --preset FILE|LABEL  VST 3: a .vstpreset loaded into the processor and the\n"
      "                           controller; LV2: the label of one of the bundle's\n"
-     "                           presets; loaded before processing\n"
-     "      --state-out FILE     component state saved after processing (VST 3)\n"
-     "      --class HEX|URI      the plug-in to create: a VST 3 class ID, an LV2 URI\n"
+     "                           presets; CLAP: a .vstpreset's Comp chunk as the\n"
+     "                           state; loaded before processing\n"
+     "      --state-out FILE     state saved after processing (VST 3, CLAP)\n"
+     "      --class HEX|URI|ID   the plug-in to create: a VST 3 class ID, an LV2 URI,\n"
+     "                           a CLAP plug-in id\n"
      "                           (default: the bundle's first audio effect)\n"
      "      --channel N          which channel of IN to render (default 1)\n"
      "      IN is read through libsndfile; of several channels only one is rendered.\n"

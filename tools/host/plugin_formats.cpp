@@ -6,12 +6,14 @@
 #include "loaded_plugin.h"
 
 extern const PluginFormat vst3Format;
+extern const PluginFormat clapFormat;
 #if defined(HV_HOST_LV2)
 extern const PluginFormat lv2Format;
 #endif
 
 // VST 3 last: it claims whatever no other format does (bare module files too).
 static const PluginFormat* const formats[] = {
+    &clapFormat,
 #if defined(HV_HOST_LV2)
     &lv2Format,
 #endif

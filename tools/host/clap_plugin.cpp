@@ -1,0 +1,795 @@
+// The CLAP loader: a .clap module (a shared library on Linux and Windows, a
+// bundle folder on macOS) loaded and entered once (clap_entry's init, the
+// plug-in factory), one plug-in created and initialized, and driven in the
+// order CLAP allows: activate, start_processing, process..., stop_processing,
+// deactivate, destroy. Values are plain, as CLAP gives them; the host's
+// normalized value is linear over the parameter's range, as a CLAP host
+// draws an automation lane. Every point of a block goes in as a parameter
+// value event at its own sample. State is the state extension's bytes; a
+// .vstpreset's 'Comp' chunk loads into it as those bytes.
+//
+// The host runs everything on one thread and says which thread each call is
+// on by its role: process, start_processing and stop_processing run as the
+// audio thread, everything else as the main thread. What the plug-in calls
+// back (request_callback, the host's params, state, latency, tail, log and
+// thread-check extensions) is counted and answered as CLAP allows; a call
+// on the wrong thread, during create_plugin or outside activate where the
+// format ties it there, fails the render with a message.
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clap/clap_abi.h"
+#include "clap_host_extensions.h"
+#include "files.h"
+#include "loaded_plugin.h"
+#include "text.h"
+#include "vstpreset.h"
+
+namespace {
+
+
+const char* const severityNames[] = {"debug", "info", "warning", "error", "fatal", "host misbehaving",
+                                     "plug-in misbehaving"};
+
+const char expectedModule[] =
+    "expected a CLAP module: a shared library NAME.clap exporting clap_entry (on macOS a bundle folder NAME.clap)";
+
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+bool claimsClap(const std::string& path) {
+    std::string p = withoutTrailingSlashes(path);
+    return p.size() > 5 && p.compare(p.size() - 5, 5, ".clap") == 0;
+}
+
+std::string numberText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", v);
+    return text;
+}
+
+// The host's side of the CLAP conversation: which thread the running call
+// is on, what the plug-in asked for and every rule it broke.
+struct HostSide {
+    enum class Role { main, audio };
+    Role role = Role::main;
+    bool creating = false, activating = false;
+    bool callbackRequested = false, restartRequested = false, flushRequested = false;
+    int calls = 0, callbacks = 0, restarts = 0;
+    std::string pluginName = "the plug-in";
+    std::vector<std::string> violations;
+
+    void violation(const std::string& what) { violations.push_back(what); }
+    // One host function called: never during create_plugin, and where the
+    // format ties it to a thread, on that one.
+    void called(const char* function, const char* onlyOn = nullptr) {
+        calls++;
+        if (creating) violation(std::string(function) + " during create_plugin (host access starts in init)");
+        if (!onlyOn) return;
+        bool onMain = role == Role::main;
+        if (std::strcmp(onlyOn, "main") == 0 && !onMain)
+            violation(std::string(function) + " from the audio thread (process); it belongs on the main thread");
+        if (std::strcmp(onlyOn, "!audio") == 0 && !onMain)
+            violation(std::string(function) + " from the audio thread (process); it may be called from any thread "
+                                              "but the audio thread");
+        if (std::strcmp(onlyOn, "audio") == 0 && onMain)
+            violation(std::string(function) + " from the main thread; it belongs on the audio thread");
+    }
+};
+
+HostSide* sideOf(const clap_host_t* host) { return host ? (HostSide*)host->host_data : nullptr; }
+
+const clap_host_thread_check_t hostThreadCheck = {
+    [](const clap_host_t* h) CLAP_ABI {
+        HostSide* s = sideOf(h);
+        s->called("thread-check is_main_thread");
+        return s->role == HostSide::Role::main;
+    },
+    [](const clap_host_t* h) CLAP_ABI {
+        HostSide* s = sideOf(h);
+        s->called("thread-check is_audio_thread");
+        return s->role == HostSide::Role::audio;
+    },
+};
+
+const clap_host_log_t hostLog = {[](const clap_host_t* h, int32_t severity, const char* msg) CLAP_ABI {
+    HostSide* s = sideOf(h);
+    s->called("log");
+    std::string text = msg ? msg : "(null message)";
+    const char* name = severity >= 0 && severity <= CLAP_LOG_PLUGIN_MISBEHAVING ? severityNames[severity] : "unknown severity";
+    if (severity >= CLAP_LOG_WARNING)
+        std::fprintf(stderr, "plughost: %s logs (%s): %s\n", s->pluginName.c_str(), name, text.c_str());
+    if (severity == CLAP_LOG_HOST_MISBEHAVING) s->violation("the plug-in reports this host misbehaving: " + text);
+    if (severity == CLAP_LOG_PLUGIN_MISBEHAVING || severity == CLAP_LOG_FATAL)
+        s->violation(std::string("the plug-in reports ") + (severity == CLAP_LOG_FATAL ? "a fatal error: " : "misbehaving: ") +
+                     text);
+}};
+
+const clap_host_params_t hostParams = {
+    [](const clap_host_t* h, uint32_t) CLAP_ABI { sideOf(h)->called("params rescan", "main"); },
+    [](const clap_host_t* h, clap_id, uint32_t) CLAP_ABI { sideOf(h)->called("params clear", "main"); },
+    [](const clap_host_t* h) CLAP_ABI {
+        HostSide* s = sideOf(h);
+        s->called("params request_flush", "!audio");
+        s->flushRequested = true;
+    },
+};
+
+const clap_host_state_t hostState = {[](const clap_host_t* h) CLAP_ABI { sideOf(h)->called("state mark_dirty", "main"); }};
+
+const clap_host_latency_t hostLatency = {[](const clap_host_t* h) CLAP_ABI {
+    HostSide* s = sideOf(h);
+    s->called("latency changed", "main");
+    if (!s->activating) s->violation("latency changed outside activate (the latency may change only there)");
+}};
+
+const clap_host_tail_t hostTail = {[](const clap_host_t* h) CLAP_ABI { sideOf(h)->called("tail changed", "audio"); }};
+
+const void* CLAP_ABI hostGetExtension(const clap_host_t* h, const char* id) {
+    sideOf(h)->called("get_extension");
+    if (!id) return nullptr;
+    if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0) return &hostThreadCheck;
+    if (std::strcmp(id, CLAP_EXT_LOG) == 0) return &hostLog;
+    if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &hostParams;
+    if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &hostState;
+    if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &hostLatency;
+    if (std::strcmp(id, CLAP_EXT_TAIL) == 0) return &hostTail;
+    return nullptr;
+}
+
+// A loaded and initialized .clap module: init once, deinit once, unloaded last.
+struct ClapModule {
+    void* handle = nullptr;
+    const clap_plugin_entry_t* entry = nullptr;
+    const clap_plugin_factory_t* factory = nullptr;
+    bool initialized = false;
+
+    ~ClapModule() {
+        if (initialized) entry->deinit();
+        if (handle) dlclose(handle);
+    }
+
+    // The file to load: the path itself, or on macOS the bundle's binary.
+    static bool moduleFile(const std::string& path, std::string& file, std::string& error) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            error = path + ": no such file or folder; " + expectedModule;
+            return false;
+        }
+        // Absolute: dlopen searches the library path for a bare name, and
+        // init is told where the module lies.
+        char* absolute = realpath(path.c_str(), nullptr);
+        std::string full = absolute ? absolute : path;
+        std::free(absolute);
+        file = full;
+        if (!S_ISDIR(st.st_mode)) return true;
+#if defined(__APPLE__)
+        std::string stem = full.substr(full.find_last_of('/') + 1);
+        file = full + "/Contents/MacOS/" + stem.substr(0, stem.size() - 5);
+        if (stat(file.c_str(), &st) == 0) return true;
+        error = path + " is a bundle folder without its binary Contents/MacOS/" + stem.substr(0, stem.size() - 5) +
+                "; " + expectedModule;
+#else
+        error = path + " is a folder; on this system a .clap is a file; " + expectedModule;
+#endif
+        return false;
+    }
+
+    bool open(const std::string& path, std::string& error) {
+        std::string file;
+        if (!moduleFile(path, file, error)) return false;
+        char* absolute = realpath(path.c_str(), nullptr);
+        const std::string full = absolute ? absolute : path;
+        std::free(absolute);
+        handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            error = path + " is no CLAP module: it does not load (" + (why ? why : "unknown reason") + "); " +
+                    expectedModule;
+            return false;
+        }
+        entry = (const clap_plugin_entry_t*)dlsym(handle, "clap_entry");
+        if (!entry) {
+            error = path + " is no CLAP module: it exports no clap_entry; " + expectedModule;
+            return false;
+        }
+        const clap_version_t v = entry->clap_version;
+        if (v.major < 1 || !entry->init || !entry->deinit || !entry->get_factory) {
+            error = path + ": clap_entry declares CLAP " + std::to_string(v.major) + "." + std::to_string(v.minor) +
+                    " or lacks init, deinit or get_factory; expected a CLAP 1.x entry";
+            return false;
+        }
+        if (!entry->init(full.c_str())) {
+            error = path + ": clap_entry's init refused (returned false)";
+            return false;
+        }
+        initialized = true;
+        factory = (const clap_plugin_factory_t*)entry->get_factory(CLAP_PLUGIN_FACTORY_ID);
+        if (!factory || !factory->get_plugin_count || !factory->get_plugin_descriptor || !factory->create_plugin) {
+            error = path + " serves no plug-in factory (get_factory(\"" CLAP_PLUGIN_FACTORY_ID "\") gave none)";
+            return false;
+        }
+        return true;
+    }
+
+    std::vector<const clap_plugin_descriptor_t*> descriptors() const {
+        std::vector<const clap_plugin_descriptor_t*> out;
+        uint32_t n = factory->get_plugin_count(factory);
+        for (uint32_t i = 0; i < n; i++)
+            if (const clap_plugin_descriptor_t* d = factory->get_plugin_descriptor(factory, i))
+                if (d->id) out.push_back(d);
+        return out;
+    }
+};
+
+std::string text(const char* s) { return s ? s : ""; }
+
+class ClapPlugin : public LoadedPlugin {
+public:
+    ~ClapPlugin() override {
+        if (!plugin_) return;
+        deactivate();
+        plugin_->destroy(plugin_);
+    }
+
+    bool open(const std::string& path, const std::string& id, std::string& error) {
+        path_ = withoutTrailingSlashes(path);
+        if (!module_.open(path_, error)) return false;
+        std::vector<const clap_plugin_descriptor_t*> offered = module_.descriptors();
+        if (offered.empty()) {
+            error = path_ + "'s plug-in factory offers no plug-in";
+            return false;
+        }
+        for (const clap_plugin_descriptor_t* d : offered)
+            if (!descriptor_ && (id.empty() || id == d->id)) descriptor_ = d;
+        if (!descriptor_) {
+            std::string list;
+            for (const clap_plugin_descriptor_t* d : offered) list += (list.empty() ? "" : ", ") + std::string(d->id);
+            error = path_ + " has no plug-in " + id + "; it offers: " + list;
+            return false;
+        }
+        side_.pluginName = text(descriptor_->name).empty() ? descriptor_->id : descriptor_->name;
+        host_.clap_version = CLAP_VERSION_INIT;
+        host_.host_data = &side_;
+        host_.name = "plughost";
+        host_.vendor = "Kelvaron";
+        host_.url = "";
+        host_.version = "1.0";
+        host_.get_extension = hostGetExtension;
+        host_.request_restart = [](const clap_host_t* h) CLAP_ABI {
+            sideOf(h)->called("request_restart");
+            sideOf(h)->restartRequested = true;
+        };
+        host_.request_process = [](const clap_host_t* h) CLAP_ABI { sideOf(h)->called("request_process"); };
+        host_.request_callback = [](const clap_host_t* h) CLAP_ABI {
+            sideOf(h)->called("request_callback");
+            sideOf(h)->callbackRequested = true;
+        };
+        side_.creating = true;
+        plugin_ = module_.factory->create_plugin(module_.factory, &host_, descriptor_->id);
+        side_.creating = false;
+        if (!plugin_) {
+            error = path_ + ": create_plugin refused " + descriptor_->id;
+            return false;
+        }
+        if (!plugin_->init(plugin_)) {
+            plugin_->destroy(plugin_);
+            plugin_ = nullptr;
+            error = path_ + ": the plug-in " + descriptor_->id + " refused init";
+            return false;
+        }
+        initialized_ = true;
+        params_ = (const clap_plugin_params_t*)plugin_->get_extension(plugin_, CLAP_EXT_PARAMS);
+        state_ = (const clap_plugin_state_t*)plugin_->get_extension(plugin_, CLAP_EXT_STATE);
+        ports_ = (const clap_plugin_audio_ports_t*)plugin_->get_extension(plugin_, CLAP_EXT_AUDIO_PORTS);
+        if (!readPorts(error) || !mainPoint()) {
+            if (error.empty()) error = error_;
+            return false;
+        }
+        describe();
+        return true;
+    }
+
+    const char* formatName() const override { return "CLAP"; }
+    std::string name() const override { return side_.pluginName; }
+    const std::vector<PluginParameter>& parameters() const override { return parameters_; }
+    const clap_plugin_descriptor_t* descriptor() const { return descriptor_; }
+
+    double toNormalized(uint32_t id, double plain) const override {
+        const PluginParameter* p = byId(id);
+        if (!p || !(p->maximum > p->minimum)) return 0;
+        return (plain - p->minimum) / (p->maximum - p->minimum);
+    }
+    double toPlain(uint32_t id, double normalized) const override {
+        const PluginParameter* p = byId(id);
+        if (!p) return 0;
+        if (normalized <= 0) return p->minimum;
+        if (normalized >= 1) return p->maximum;
+        double plain = normalized * (p->maximum - p->minimum) + p->minimum;
+        if (stepped(id)) plain = std::round(plain);
+        return std::min(p->maximum, std::max(p->minimum, plain));
+    }
+    // The plug-in's own text, without the unit it appends.
+    std::string valueText(uint32_t id, double normalized) const override {
+        std::string t = pluginText(id, toPlain(id, normalized));
+        const PluginParameter* p = byId(id);
+        if (p && !p->units.empty() && t.size() > p->units.size() + 1 &&
+            t.compare(t.size() - p->units.size() - 1, std::string::npos, " " + p->units) == 0)
+            t.resize(t.size() - p->units.size() - 1);
+        return t;
+    }
+    double normalized(uint32_t id) const override {
+        double v = 0;
+        if (!params_ || !params_->get_value(plugin_, id, &v)) return 0;
+        return toNormalized(id, v);
+    }
+
+    bool activate(double sampleRate, int maxBlock) override {
+        deactivate();
+        rate_ = sampleRate;
+        maxBlock_ = std::max(1, maxBlock);
+        for (auto& port : outputs_) port.assign(port.size(), std::vector<float>((size_t)maxBlock_, 0.0f));
+        for (auto& port : inputs_) port.assign(port.size(), std::vector<float>((size_t)maxBlock_, 0.0f));
+        side_.activating = true;
+        bool ok = plugin_->activate(plugin_, sampleRate, 1, (uint32_t)maxBlock_);
+        side_.activating = false;
+        if (!mainPoint()) return false;
+        if (!ok) return fail(path_ + ": the plug-in refused to activate at " + numberText(sampleRate) + " Hz");
+        active_ = true;
+        side_.role = HostSide::Role::audio;
+        processing_ = plugin_->start_processing(plugin_);
+        side_.role = HostSide::Role::main;
+        if (!mainPoint()) return false;
+        if (!processing_) return fail(path_ + ": the plug-in refused start_processing");
+        return true;
+    }
+
+    void deactivate() override {
+        if (processing_) {
+            side_.role = HostSide::Role::audio;
+            plugin_->stop_processing(plugin_);
+            side_.role = HostSide::Role::main;
+            processing_ = false;
+        }
+        if (active_) plugin_->deactivate(plugin_);
+        active_ = false;
+        mainPoint();
+    }
+
+    // The values go in through params flush while the plug-in is inactive;
+    // the activation after it starts the filter settled on them (and on any
+    // state loaded before), as a song opens.
+    bool settle(const std::vector<ParameterPoint>& values) override {
+        if (!active_) return fail("the plug-in is not active");
+        if (!values.empty() && !params_) return fail(path_ + ": the plug-in has no params extension to take values");
+        double rate = rate_;
+        int maxBlock = maxBlock_;
+        deactivate();
+        if (!values.empty()) {
+            setEvents(values);
+            OutputEvents out;
+            params_->flush(plugin_, &eventList_, &out.list);
+            if (!mainPoint()) return false;
+        }
+        return activate(rate, maxBlock);
+    }
+
+    bool process(const float* in, float* out, int n, const std::vector<ParameterPoint>& points) override {
+        if (!processing_) return fail("the plug-in is not processing");
+        if (n < 1 || n > maxBlock_) return fail("block of " + std::to_string(n) + " samples outside 1.." +
+                                                std::to_string(maxBlock_));
+        setEvents(points);
+        bool first = true;
+        for (auto& port : inputs_)
+            for (auto& channel : port) {
+                for (int i = 0; i < n; i++) channel[(size_t)i] = first && in ? in[i] : 0.0f;
+                first = false;
+            }
+        for (auto& port : outputs_)
+            for (auto& channel : port) std::fill(channel.begin(), channel.begin() + n, 0.0f);
+        bindBuffers();
+        clap_process_t record{};
+        record.steady_time = steadyTime_;
+        record.frames_count = (uint32_t)n;
+        record.audio_inputs = inputBuffers_.empty() ? nullptr : inputBuffers_.data();
+        record.audio_outputs = outputBuffers_.data();
+        record.audio_inputs_count = (uint32_t)inputBuffers_.size();
+        record.audio_outputs_count = (uint32_t)outputBuffers_.size();
+        record.in_events = &eventList_;
+        OutputEvents outEvents;
+        record.out_events = &outEvents.list;
+        side_.role = HostSide::Role::audio;
+        clap_process_status status = plugin_->process(plugin_, &record);
+        side_.role = HostSide::Role::main;
+        steadyTime_ += n;
+        if (status == CLAP_PROCESS_ERROR)
+            return fail(path_ + ": process returned CLAP_PROCESS_ERROR at sample " + std::to_string(steadyTime_ - n));
+        if (out) std::copy(outputs_[0][0].begin(), outputs_[0][0].begin() + n, out);
+        return mainPoint();
+    }
+
+    // A .vstpreset's 'Comp' chunk is the processor's state; its bytes go to
+    // the state extension as they are (a CLAP plug-in has no VST 3 class to
+    // check the preset against, so the plug-in's own load decides).
+    bool loadPreset(const std::string& path, std::string& error) override {
+        std::vector<uint8_t> file;
+        if (!readWholeFile(path, file, error)) return false;
+        PresetFile preset;
+        if (!parsePreset(file, preset, error)) {
+            error = path + ": " + error + " (a CLAP plug-in takes a .vstpreset's 'Comp' chunk as its state)";
+            return false;
+        }
+        const PresetChunk* comp = preset.find("Comp");
+        if (!comp) {
+            error = path + " holds no 'Comp' chunk (the processor's state); nothing to load";
+            return false;
+        }
+        if (!setState(presetChunkBytes(file, *comp), error)) {
+            error = path + ": " + error;
+            return false;
+        }
+        return true;
+    }
+
+    bool hasState() const override { return state_ != nullptr; }
+    bool getState(std::vector<uint8_t>& blob, std::string& error) override {
+        if (!state_) return noState(error);
+        Stream s;
+        clap_ostream_t stream{&s, [](const clap_ostream_t* st, const void* buffer, uint64_t size) CLAP_ABI -> int64_t {
+                                  auto* self = (Stream*)st->ctx;
+                                  if (size && !buffer) return -1;
+                                  self->bytes.insert(self->bytes.end(), (const uint8_t*)buffer,
+                                                     (const uint8_t*)buffer + size);
+                                  return (int64_t)size;
+                              }};
+        bool ok = state_->save(plugin_, &stream);
+        if (!mainPoint(error)) return false;
+        if (!ok) {
+            error = path_ + ": the plug-in's state save failed";
+            return false;
+        }
+        blob = s.bytes;
+        return true;
+    }
+    bool setState(const std::vector<uint8_t>& blob, std::string& error) override {
+        if (!state_) return noState(error);
+        Stream s;
+        s.bytes = blob;
+        clap_istream_t stream{&s, [](const clap_istream_t* st, void* buffer, uint64_t size) CLAP_ABI -> int64_t {
+                                  auto* self = (Stream*)st->ctx;
+                                  uint64_t n = std::min<uint64_t>(size, self->bytes.size() - self->position);
+                                  if (n && !buffer) return -1;
+                                  if (n) std::memcpy(buffer, self->bytes.data() + self->position, (size_t)n);
+                                  self->position += (size_t)n;
+                                  return (int64_t)n;
+                              }};
+        bool ok = state_->load(plugin_, &stream);
+        if (!mainPoint(error)) return false;
+        if (!ok) {
+            error = path_ + ": the plug-in refused the state (" + std::to_string(blob.size()) + " bytes)";
+            return false;
+        }
+        return true;
+    }
+    bool savePreset(const std::string&, std::string&, std::string& error) override {
+        error = "preset save writes VST 3 presets (.vstpreset) of a VST 3 class; a CLAP plug-in's state is saved "
+                "with render --state-out";
+        return false;
+    }
+
+    // What a scan shows of this plug-in, on standard output.
+    void print();
+
+private:
+    struct Stream {
+        std::vector<uint8_t> bytes;
+        size_t position = 0;
+    };
+    struct OutputEvents {
+        clap_output_events_t list{this, [](const clap_output_events_t*, const clap_event_header_t*) CLAP_ABI {
+                                      return true;
+                                  }};
+    };
+
+    bool noState(std::string& error) const {
+        error = path_ + ": the plug-in has no state extension";
+        return false;
+    }
+
+    const PluginParameter* byId(uint32_t id) const {
+        for (const auto& p : parameters_)
+            if (p.id == id) return &p;
+        return nullptr;
+    }
+    bool stepped(uint32_t id) const {
+        for (size_t i = 0; i < parameters_.size(); i++)
+            if (parameters_[i].id == id) return (flags_[i] & CLAP_PARAM_IS_STEPPED) != 0;
+        return false;
+    }
+    std::string pluginText(uint32_t id, double plain) const {
+        char buffer[CLAP_NAME_SIZE] = {};
+        if (params_ && params_->value_to_text(plugin_, id, plain, buffer, sizeof buffer))
+            return fieldText(buffer, sizeof buffer);
+        return numberText(plain);
+    }
+
+    // The points as value events in time order (one parameter's points keep
+    // their order), plain values.
+    void setEvents(const std::vector<ParameterPoint>& points) {
+        events_.clear();
+        for (const auto& p : points) {
+            clap_event_param_value_t e{};
+            e.header = {(uint32_t)sizeof e, (uint32_t)std::max(0, p.offset), CLAP_CORE_EVENT_SPACE_ID,
+                        CLAP_EVENT_PARAM_VALUE, 0};
+            e.param_id = p.id;
+            e.note_id = -1;
+            e.port_index = e.channel = e.key = -1;
+            e.value = toPlain(p.id, p.normalized);
+            events_.push_back(e);
+        }
+        std::stable_sort(events_.begin(), events_.end(),
+                         [](const clap_event_param_value_t& a, const clap_event_param_value_t& b) {
+                             return a.header.time < b.header.time;
+                         });
+        eventList_.ctx = &events_;
+        eventList_.size = [](const clap_input_events_t* l) CLAP_ABI {
+            return (uint32_t)((const std::vector<clap_event_param_value_t>*)l->ctx)->size();
+        };
+        eventList_.get = [](const clap_input_events_t* l, uint32_t i) CLAP_ABI -> const clap_event_header_t* {
+            auto* list = (const std::vector<clap_event_param_value_t>*)l->ctx;
+            return i < list->size() ? &(*list)[i].header : nullptr;
+        };
+    }
+
+    // The ports: channel 0 of the first input takes the signal, other
+    // channels silence; channel 0 of the first output comes back.
+    bool readPorts(std::string& error) {
+        auto count = [&](bool input) { return ports_ && ports_->count ? ports_->count(plugin_, input) : 0u; };
+        for (int input = 1; input >= 0; input--) {
+            uint32_t n = count(input != 0);
+            for (uint32_t i = 0; i < n; i++) {
+                clap_audio_port_info_t info{};
+                if (!ports_->get(plugin_, i, input != 0, &info)) {
+                    error = path_ + ": audio-ports get refused " + (input ? "input" : "output") + " port " +
+                            std::to_string(i);
+                    return false;
+                }
+                (input ? inputs_ : outputs_).emplace_back(std::max(1u, info.channel_count));
+            }
+        }
+        if (outputs_.empty()) {
+            error = path_ + ": the plug-in " + descriptor_->id + " has no audio output port; expected at least one";
+            return false;
+        }
+        for (auto& port : outputs_) port.assign(port.size(), std::vector<float>(1, 0.0f));
+        for (auto& port : inputs_) port.assign(port.size(), std::vector<float>(1, 0.0f));
+        inputPointers_.assign(inputs_.size(), {});
+        outputPointers_.assign(outputs_.size(), {});
+        inputBuffers_.assign(inputs_.size(), clap_audio_buffer_t{});
+        outputBuffers_.assign(outputs_.size(), clap_audio_buffer_t{});
+        for (size_t p = 0; p < inputs_.size(); p++) {
+            inputPointers_[p].assign(inputs_[p].size(), nullptr);
+            inputBuffers_[p].channel_count = (uint32_t)inputs_[p].size();
+        }
+        for (size_t p = 0; p < outputs_.size(); p++) {
+            outputPointers_[p].assign(outputs_[p].size(), nullptr);
+            outputBuffers_[p].channel_count = (uint32_t)outputs_[p].size();
+        }
+        bindBuffers();
+        return true;
+    }
+    void bindBuffers() {
+        for (size_t p = 0; p < inputs_.size(); p++) {
+            for (size_t c = 0; c < inputs_[p].size(); c++) inputPointers_[p][c] = inputs_[p][c].data();
+            inputBuffers_[p].data32 = inputPointers_[p].data();
+        }
+        for (size_t p = 0; p < outputs_.size(); p++) {
+            for (size_t c = 0; c < outputs_[p].size(); c++) outputPointers_[p][c] = outputs_[p][c].data();
+            outputBuffers_[p].data32 = outputPointers_[p].data();
+        }
+    }
+
+    // The parameters as the params extension gives them; the unit is what
+    // the plug-in's text puts after the number.
+    void describe() {
+        parameters_.clear();
+        flags_.clear();
+        uint32_t n = params_ && params_->count ? params_->count(plugin_) : 0;
+        for (uint32_t i = 0; i < n; i++) {
+            clap_param_info_t info{};
+            if (!params_->get_info(plugin_, i, &info)) continue;
+            PluginParameter p;
+            p.id = info.id;
+            p.name = fieldText(info.name, sizeof info.name);
+            p.shortName = fieldText(info.module, sizeof info.module);
+            p.minimum = info.min_value;
+            p.maximum = info.max_value;
+            p.defaultValue = info.default_value;
+            std::string t = pluginText(info.id, info.default_value);
+            size_t space = t.find_last_of(' ');
+            char* end = nullptr;
+            if (space != std::string::npos) {
+                std::string number = t.substr(0, space);
+                std::strtod(number.c_str(), &end);
+                if (end && *end == 0 && !number.empty()) p.units = t.substr(space + 1);
+            }
+            parameters_.push_back(p);
+            flags_.push_back(info.flags);
+        }
+        mainPoint();
+    }
+
+    // Back on the main thread after a call into the plug-in: a rule it broke
+    // fails the run; what it asked for is answered now, as CLAP allows.
+    bool mainPoint() {
+        std::string error;
+        if (mainPoint(error)) return true;
+        return fail(error);
+    }
+    bool mainPoint(std::string& error) {
+        for (int round = 0; round < 16 && side_.violations.empty(); round++) {
+            if (side_.callbackRequested) {
+                side_.callbackRequested = false;
+                side_.callbacks++;
+                plugin_->on_main_thread(plugin_);
+                continue;
+            }
+            if (side_.flushRequested && !active_ && params_ && initialized_) {
+                side_.flushRequested = false;
+                std::vector<ParameterPoint> none;
+                setEvents(none);
+                OutputEvents out;
+                params_->flush(plugin_, &eventList_, &out.list);
+                continue;
+            }
+            if (side_.restartRequested && processing_) {
+                side_.restartRequested = false;
+                side_.restarts++;
+                std::fprintf(stderr, "plughost: %s asked for a restart; deactivated and activated again at sample %lld\n",
+                             side_.pluginName.c_str(), (long long)steadyTime_);
+                side_.role = HostSide::Role::audio;
+                plugin_->stop_processing(plugin_);
+                side_.role = HostSide::Role::main;
+                plugin_->deactivate(plugin_);
+                side_.activating = true;
+                bool ok = plugin_->activate(plugin_, rate_, 1, (uint32_t)maxBlock_);
+                side_.activating = false;
+                side_.role = HostSide::Role::audio;
+                processing_ = ok && plugin_->start_processing(plugin_);
+                side_.role = HostSide::Role::main;
+                active_ = ok;
+                if (!processing_) side_.violation("the plug-in refused to activate again after its restart request");
+                continue;
+            }
+            break;
+        }
+        if (side_.violations.empty()) return true;
+        error = side_.pluginName + " broke a CLAP rule: " + side_.violations.front();
+        for (size_t i = 1; i < side_.violations.size(); i++) error += "; " + side_.violations[i];
+        return false;
+    }
+
+    std::string path_;
+    ClapModule module_;
+    HostSide side_;
+    clap_host_t host_{};
+    const clap_plugin_descriptor_t* descriptor_ = nullptr;
+    const clap_plugin_t* plugin_ = nullptr;
+    const clap_plugin_params_t* params_ = nullptr;
+    const clap_plugin_state_t* state_ = nullptr;
+    const clap_plugin_audio_ports_t* ports_ = nullptr;
+    bool initialized_ = false, active_ = false, processing_ = false;
+    double rate_ = 0;
+    int maxBlock_ = 1;
+    int64_t steadyTime_ = 0;
+    std::vector<PluginParameter> parameters_;
+    std::vector<uint32_t> flags_;
+    std::vector<clap_event_param_value_t> events_;
+    clap_input_events_t eventList_{};
+    std::vector<std::vector<std::vector<float>>> inputs_, outputs_;  // port, channel, samples
+    std::vector<std::vector<float*>> inputPointers_, outputPointers_;
+    std::vector<clap_audio_buffer_t> inputBuffers_, outputBuffers_;
+};
+
+std::string flagText(uint32_t flags) {
+    static const std::pair<uint32_t, const char*> names[] = {
+        {CLAP_PARAM_IS_STEPPED, "stepped"},         {CLAP_PARAM_IS_PERIODIC, "periodic"},
+        {CLAP_PARAM_IS_HIDDEN, "hidden"},           {CLAP_PARAM_IS_READONLY, "read-only"},
+        {CLAP_PARAM_IS_BYPASS, "bypass"},           {CLAP_PARAM_IS_AUTOMATABLE, "automatable"},
+        {CLAP_PARAM_IS_MODULATABLE, "modulatable"}, {CLAP_PARAM_REQUIRES_PROCESS, "requires process"}};
+    std::string out;
+    for (const auto& n : names)
+        if (flags & n.first) out += (out.empty() ? "" : ", ") + std::string(n.second);
+    return out.empty() ? "none" : out;
+}
+
+void ClapPlugin::print() {
+    const clap_plugin_descriptor_t* d = descriptor_;
+    std::printf("plug-in: %s\n  name:        %s\n  vendor:      %s\n  version:     %s\n  url:         %s\n"
+                "  description: %s\n  features:   ",
+                d->id, text(d->name).c_str(), text(d->vendor).c_str(), text(d->version).c_str(), text(d->url).c_str(),
+                text(d->description).c_str());
+    for (const char* const* f = d->features; f && *f; f++) std::printf(" %s", *f);
+    std::printf("\n");
+    for (int input = 1; input >= 0; input--) {
+        uint32_t n = ports_ && ports_->count ? ports_->count(plugin_, input != 0) : 0;
+        std::printf("  audio %s ports: %u\n", input ? "input" : "output", n);
+        for (uint32_t i = 0; i < n; i++) {
+            clap_audio_port_info_t info{};
+            if (!ports_->get(plugin_, i, input != 0, &info)) continue;
+            std::printf("    %u: \"%s\" (id %u), %u channel%s%s%s", i, fieldText(info.name, sizeof info.name).c_str(),
+                        info.id, info.channel_count, info.channel_count == 1 ? "" : "s",
+                        info.port_type ? (std::string(", ") + info.port_type).c_str() : "",
+                        (info.flags & CLAP_AUDIO_PORT_IS_MAIN) ? ", main" : "");
+            if (info.in_place_pair != CLAP_INVALID_ID) std::printf(", in place with %u", info.in_place_pair);
+            std::printf("\n");
+        }
+    }
+    std::printf("  parameters: %zu\n", parameters_.size());
+    for (size_t i = 0; i < parameters_.size(); i++) {
+        const PluginParameter& p = parameters_[i];
+        std::string unit = p.units.empty() ? "" : " " + p.units;
+        std::printf("    \"%s\" (id %u, 0x%08x)%s\n      flags:   %s\n      range:   %s .. %s%s\n"
+                    "      default: %s%s, text \"%s\"\n",
+                    p.name.c_str(), p.id, p.id, p.units.empty() ? "" : (" [" + p.units + "]").c_str(),
+                    flagText(flags_[i]).c_str(), numberText(p.minimum).c_str(), numberText(p.maximum).c_str(),
+                    unit.c_str(), numberText(p.defaultValue).c_str(), unit.c_str(),
+                    pluginText(p.id, p.defaultValue).c_str());
+    }
+    std::printf("  state: %s\n", state_ ? "yes" : "no");
+    bool ok = activate(48000, 512);
+    std::printf("  activates at 48000 Hz: %s\n", ok ? "yes" : ("no (" + error_ + ")").c_str());
+    deactivate();
+}
+
+// The module's entry and factory, then each plug-in it offers.
+bool clapInfo(const std::string& path, std::string& error) {
+    std::string p = withoutTrailingSlashes(path);
+    std::vector<std::string> ids;
+    {
+        ClapModule module;
+        if (!module.open(p, error)) return false;
+        const clap_version_t v = module.entry->clap_version;
+        std::printf("module:  %s\nentry:   clap_entry, CLAP %u.%u.%u\nfactory: " CLAP_PLUGIN_FACTORY_ID
+                    ", %zu plug-in%s\n",
+                    p.c_str(), v.major, v.minor, v.revision, module.descriptors().size(),
+                    module.descriptors().size() == 1 ? "" : "s");
+        for (const clap_plugin_descriptor_t* d : module.descriptors()) ids.push_back(d->id);
+    }
+    if (ids.empty()) {
+        error = p + "'s plug-in factory offers no plug-in";
+        return false;
+    }
+    for (const auto& id : ids) {
+        ClapPlugin plugin;
+        if (!plugin.open(p, id, error)) return false;
+        plugin.print();
+        if (!plugin.error().empty()) {
+            error = plugin.error();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<LoadedPlugin> openClap(const std::string& path, const std::string& id, std::string& error) {
+    std::unique_ptr<ClapPlugin> plugin(new ClapPlugin);
+    if (!plugin->open(path, id, error)) return nullptr;
+    return plugin;
+}
+
+}  // namespace
+
+extern const PluginFormat clapFormat = {
+    "CLAP", "a module NAME.clap (a file; on macOS a bundle folder NAME.clap)", claimsClap, openClap, clapInfo};
