@@ -1143,3 +1143,42 @@ TEST_F(HostTest, ClapMistakesAreRefused) {
         EXPECT_EQ(after, before) << line << ": wrote something";
     }
 }
+
+// ----------------------------------------------------------------- find
+
+// Each format's bundle where that format's hosts look, in a home folder of
+// the test's own: find lists all three by the plug-in's name, takes LV2_PATH
+// in place of the LV2 folders and CLAP_PATH beside the CLAP ones, and fails
+// on a name nobody has.
+TEST_F(HostTest, FindListsEveryFormatWhereItsHostsLook) {
+    REQUIRE_CLAP_FILE();
+    if (lv2BundleUnderTest().empty()) GTEST_SKIP() << "this build makes no LV2 bundle";
+    const std::string name = "Halvane 1st-order lowpass example";
+    const std::string home = path("home"), extra = path("extra clap");
+    ASSERT_EQ(shell("mkdir -p " + quote(home + "/.vst3") + " " + quote(home + "/.lv2") + " " + quote(home + "/.clap") +
+                    " " + quote(extra) + " && cp -R " + quote(hv_test::bundleUnderTest()) + " " +
+                    quote(home + "/.vst3/hv_example_fx_lp1.vst3") + " && cp -R " + quote(lv2BundleUnderTest()) + " " +
+                    quote(home + "/.lv2/") + " && cp " + quote(clapFileUnderTest()) + " " + quote(home + "/.clap/") +
+                    " && cp " + quote(clapFileUnderTest()) + " " + quote(extra + "/other.clap")),
+              0)
+        << output;
+    const std::string find = quote(HV_HOST_EXE) + " find " + quote(name) + " 2>/dev/null";
+    const std::string clean = "env -u LV2_PATH -u CLAP_PATH HOME=" + quote(home) + " ";
+
+    ASSERT_EQ(shell(clean + find), 0) << output;
+    EXPECT_NE(output.find("CLAP\t" + name + "\t" + home + "/.clap/hv_example_fx_lp1.clap\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("LV2\t" + name + "\t" + home + "/.lv2/hv_example_fx_lp1.lv2\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("VST 3\t" + name + "\t" + home + "/.vst3/hv_example_fx_lp1.vst3\n"), std::string::npos)
+        << output;
+
+    ASSERT_EQ(shell(clean + "LV2_PATH=" + quote(path("nowhere")) + " CLAP_PATH=" + quote(extra) + " " + find), 0)
+        << output;
+    EXPECT_EQ(output.find("LV2\t"), std::string::npos) << output;
+    EXPECT_NE(output.find("CLAP\t" + name + "\t" + home + "/.clap/hv_example_fx_lp1.clap\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("CLAP\t" + name + "\t" + extra + "/other.clap\n"), std::string::npos) << output;
+
+    EXPECT_EQ(shell(clean + quote(HV_HOST_EXE) + " find 'No such plug-in'"), 1);
+    EXPECT_NE(output.find("no plug-in named 'No such plug-in'"), std::string::npos) << output;
+}

@@ -791,5 +791,12 @@ std::unique_ptr<LoadedPlugin> openClap(const std::string& path, const std::strin
 
 }  // namespace
 
-extern const PluginFormat clapFormat = {
-    "CLAP", "a module NAME.clap (a file; on macOS a bundle folder NAME.clap)", claimsClap, openClap, clapInfo};
+// CLAP_PATH adds folders to the standard ones.
+extern const PluginFormat clapFormat = {"CLAP",
+                                        "a module NAME.clap (a file; on macOS a bundle folder NAME.clap)",
+                                        claimsClap,
+                                        openClap,
+                                        clapInfo,
+                                        "~/.clap:/usr/lib/clap",
+                                        "CLAP_PATH",
+                                        false};

@@ -97,6 +97,13 @@ struct PluginFormat {
     std::unique_ptr<LoadedPlugin> (*open)(const std::string& path, const std::string& which, std::string& error);
     // The bundle as a scan reads it, on standard output; false with `error` set.
     bool (*info)(const std::string& path, std::string& error);
+    // Where this format's hosts look for bundles on Linux, searched in this
+    // order: the folders, "~" for the home folder, separated by ":"; then,
+    // or instead when `pathReplaces`, the folders of `pathVariable` (nullptr:
+    // the format has none).
+    const char* searchFolders;
+    const char* pathVariable;
+    bool pathReplaces;
 };
 
 // The format of `path`: the first whose claim it fits, the last (VST 3,
@@ -104,3 +111,12 @@ struct PluginFormat {
 const PluginFormat& formatOf(const std::string& path);
 // The formats, for --help: one line each.
 std::string formatHelp();
+
+// A bundle found where its format's hosts look for bundles.
+struct FoundBundle {
+    const PluginFormat* format;
+    std::string path;
+};
+// Every bundle in every format's search folders (not in their subfolders),
+// in the formats' and the folders' order, each folder's entries sorted.
+std::vector<FoundBundle> findBundles();

@@ -334,5 +334,8 @@ std::unique_ptr<LoadedPlugin> openLv2(const std::string& path, const std::string
 
 }  // namespace
 
-extern const PluginFormat lv2Format = {"LV2", "a folder NAME.lv2 (its manifest.ttl names the plug-in)", claimsLv2,
-                                       openLv2, lv2Info};
+// LV2_PATH, when set, is the whole search path, as lilv takes it.
+extern const PluginFormat lv2Format = {"LV2",   "a folder NAME.lv2 (its manifest.ttl names the plug-in)",
+                                       claimsLv2, openLv2,
+                                       lv2Info, "~/.lv2:/usr/local/lib/lv2:/usr/lib/lv2",
+                                       "LV2_PATH", true};

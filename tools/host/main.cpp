@@ -44,7 +44,7 @@ struct Options {
 struct Command {
     const char* name;       // "render", "preset save"
     const char* arguments;  // the positional arguments, as the synopsis names them
-    size_t argumentCount;
+    size_t argumentCount;   // at most that many when the synopsis brackets them ("[NAME]")
     const char* options;    // the options it takes, separated by spaces
     const char* help;       // the lines below the synopsis
     int (*run)(const Options&);
@@ -55,6 +55,7 @@ struct Command {
 static std::string program = "plughost";
 
 static int commandInfo(const Options& o);
+static int commandFind(const Options& o);
 static int commandRender(const Options& o);
 static int commandResponse(const Options& o);
 static int commandPresetSave(const Options& o);
@@ -118,6 +119,13 @@ static const Command commands[] = {
      "      [--rate HZ] [--seconds S] [--signal demo|noise|saw|sine:HZ|impulse]\n"
      "      a test signal as mono 32-bit float WAV (demo: noise, then a rising saw)\n",
      commandGenerate, 0},
+    {"find", "[NAME]", 1, "",
+     "      the plug-ins found where each format's hosts look for bundles on Linux\n"
+     "      (VST 3: ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3; LV2: ~/.lv2,\n"
+     "      /usr/local/lib/lv2, /usr/lib/lv2, or LV2_PATH; CLAP: ~/.clap,\n"
+     "      /usr/lib/clap and CLAP_PATH), one line each: format, name, path; with\n"
+     "      NAME only the plug-ins of that name, and a failure when there is none\n",
+     commandFind, -1},
 };
 
 static std::string commandUsage(const Command& c) {
@@ -253,6 +261,31 @@ static bool parseOptions(const Command& c, int argc, char** argv, int first, Opt
 static int commandInfo(const Options& o) {
     std::string error;
     if (!formatOf(o.positional[0]).info(o.positional[0], error)) return failWith(error);
+    return 0;
+}
+
+// ------------------------------------------------------------------ find
+
+static int commandFind(const Options& o) {
+    const std::string wanted = o.positional.empty() ? "" : o.positional[0];
+    int listed = 0, unopened = 0;
+    for (const FoundBundle& b : findBundles()) {
+        std::string error;
+        std::unique_ptr<LoadedPlugin> plugin = b.format->open(b.path, "", error);
+        // Not every bundle there is a plug-in this host can run (LV2 keeps
+        // its specifications beside the plug-ins).
+        if (!plugin) {
+            unopened++;
+            continue;
+        }
+        if (!wanted.empty() && plugin->name() != wanted) continue;
+        printf("%s\t%s\t%s\n", b.format->name, plugin->name().c_str(), b.path.c_str());
+        listed++;
+    }
+    if (unopened > 0)
+        fprintf(stderr, "%s: %d bundle%s there hold no plug-in this host can run (%s info PATH says why)\n",
+                program.c_str(), unopened, unopened == 1 ? "" : "s", program.c_str());
+    if (!wanted.empty() && listed == 0) return failWith("no plug-in named '" + wanted + "' where the hosts look");
     return 0;
 }
 
@@ -577,8 +610,11 @@ int main(int argc, char** argv) {
     Options o;
     std::string error;
     if (!parseOptions(*command, argc, argv, first, o, error)) return usageError(command, error);
-    if (o.positional.size() != command->argumentCount)
-        return usageError(command, std::string(command->name) + " takes " + std::to_string(command->argumentCount) +
+    const bool optionalArguments = command->arguments[0] == '[';
+    if (optionalArguments ? o.positional.size() > command->argumentCount
+                          : o.positional.size() != command->argumentCount)
+        return usageError(command, std::string(command->name) + " takes " + (optionalArguments ? "at most " : "") +
+                                       std::to_string(command->argumentCount) +
                                        " argument" + (command->argumentCount == 1 ? "" : "s") + " (" +
                                        command->arguments + "), got " + std::to_string(o.positional.size()));
     // Every file to write is checked before any work is done.

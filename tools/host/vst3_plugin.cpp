@@ -177,5 +177,7 @@ std::unique_ptr<LoadedPlugin> openVst3(const std::string& path, const std::strin
 
 }  // namespace
 
-extern const PluginFormat vst3Format = {"VST 3", "a folder NAME.vst3, or a bare module file; any other path", claimsVst3,
-                                        openVst3, vst3Info};
+extern const PluginFormat vst3Format = {"VST 3",   "a folder NAME.vst3, or a bare module file; any other path",
+                                        claimsVst3, openVst3,
+                                        vst3Info,  "~/.vst3:/usr/lib/vst3:/usr/local/lib/vst3",
+                                        nullptr,   false};

@@ -153,6 +153,14 @@ grep -rqs 'name="Halvane 1st-order lowpass example"' "$XDG_CACHE_HOME/ardour7/vs
   echo "debian: Ardour's scanner records the plug-in in /usr/lib/vst3" || fail "Ardour's scanner did not record the plug-in"
 
 bash tools/check-clap-module.sh /usr/lib/clap/hv_example_fx_lp1.clap || fail "the installed CLAP file"
+
+# Our own host, told no path, finds all three where their hosts look.
+found=$(build/default/tools/host/plughost find "Halvane 1st-order lowpass example" 2>/dev/null | cut -f1,3) ||
+  fail "plughost finds no installed plug-in"
+expected=$(printf '%s\t%s\n' CLAP /usr/lib/clap/hv_example_fx_lp1.clap LV2 /usr/lib/lv2/hv_example_fx_lp1.lv2 \
+  "VST 3" /usr/lib/vst3/hv_example_fx_lp1.vst3)
+[[ "$found" == "$expected" ]] && echo "debian: plughost finds the CLAP, LV2 and VST 3 plug-ins in /usr/lib" ||
+  fail "plughost finds '$found', not the three installed formats"
 factory="/usr/share/vst3/presets/Kelvaron/Halvane 1st-order lowpass example"
 for preset in bundle/presets/*.vstpreset; do
   cmp -s "$preset" "$factory/$(basename "$preset")" || fail "no factory preset $factory/$(basename "$preset")"
