@@ -273,7 +273,7 @@ static int commandFind(const Options& o) {
         std::string error;
         std::unique_ptr<LoadedPlugin> plugin = b.format->open(b.path, "", error);
         // Not every bundle there is a plug-in this host can run (LV2 keeps
-        // its specifications beside the plug-ins).
+        // its extension descriptions beside the plug-ins).
         if (!plugin) {
             unopened++;
             continue;
