@@ -34,8 +34,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
 
 ardour_lib=/usr/lib/ardour7
-for tool in ardour7-lua "$ardour_lib/ardour-vst3-scanner"; do
-  command -v "$tool" >/dev/null || { echo "Ardour 7 is missing ($tool); tools/packages.txt lists it"; exit 1; }
+for tool in "$ardour_lib/luasession" "$ardour_lib/ardour-vst3-scanner" gdb; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing; tools/packages.txt lists its package"; exit 1; }
 done
 
 # By default Ardour gets the bundle a vendor ships, every platform's folder
