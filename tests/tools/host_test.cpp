@@ -1152,7 +1152,7 @@ TEST_F(HostTest, ClapMistakesAreRefused) {
 // on a name nobody has.
 TEST_F(HostTest, FindListsEveryFormatWhereItsHostsLook) {
     REQUIRE_CLAP_FILE();
-    if (lv2BundleUnderTest().empty()) GTEST_SKIP() << "this build makes no LV2 bundle";
+    REQUIRE_LV2_BUNDLE();
     const std::string name = "Halvane 1st-order lowpass example";
     const std::string home = path("home"), extra = path("extra clap");
     ASSERT_EQ(shell("mkdir -p " + quote(home + "/.vst3") + " " + quote(home + "/.lv2") + " " + quote(home + "/.clap") +
