@@ -50,6 +50,9 @@ bool writeMonoWav(const std::string& path, const std::vector<float>& samples, in
         error = path + ": cannot be written (" + sf_strerror(nullptr) + ")";
         return false;
     }
+    // No PEAK chunk: it carries the time of writing, so the same render
+    // would differ from itself in the next second.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     sf_count_t put = sf_writef_float(file, samples.data(), (sf_count_t)samples.size());
     int closed = sf_close(file);
     if (put != (sf_count_t)samples.size() || closed != 0) {
