@@ -19,18 +19,37 @@ double Automation::valueAt(double t) const {
     return points.back().second;
 }
 
+// A number as typed; infinities pass, for the range check to refuse with
+// the range.
 static bool parseNumber(const std::string& text, double& value) {
     if (text.empty()) return false;
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
-    return end && *end == 0 && std::isfinite(value);
+    return end && *end == 0 && !std::isnan(value);
 }
 
+// The shortest text that reads back as v: a refused value is shown as typed,
+// not rounded onto the bound it missed.
 static std::string numberText(double v) {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", v);
+    for (int digits = 6; digits <= 17; digits++) {
+        std::snprintf(text, sizeof text, "%.*g", digits, v);
+        if (std::strtod(text, nullptr) == v) break;
+    }
     return text;
 }
+
+// The range of a parameter as a refusal names it: "20 .. 20000 Hz". Nine
+// digits: a bound the plug-in computed (19999.999999999996) reads as meant,
+// and a refused value, further off than the slack, still reads apart from it.
+static std::string rangeText(const PluginParameter& p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9g .. %.9g", std::min(p.minimum, p.maximum), std::max(p.minimum, p.maximum));
+    return text + (p.units.empty() ? "" : " " + p.units);
+}
+
+// Automation times reach a day at most.
+static const double latestBreakpoint = 86400;
 
 // A plain value inside the parameter's range (up to rounding) as a
 // normalized value.
@@ -40,8 +59,7 @@ static bool normalizedInRange(const LoadedPlugin& plugin, const PluginParameter&
     double slack = 1e-9 * std::max(std::fabs(lo), std::fabs(hi));
     if (!(plain >= lo - slack && plain <= hi + slack)) {
         error = p.name + " " + numberText(plain) + (p.units.empty() ? "" : " " + p.units) +
-                " is outside the parameter's range: expected " + numberText(lo) + " .. " + numberText(hi) +
-                (p.units.empty() ? "" : " " + p.units);
+                " is outside the parameter's range: expected " + rangeText(p);
         return false;
     }
     normalized = std::min(1.0, std::max(0.0, plugin.toNormalized(p.id, plain)));
@@ -71,7 +89,7 @@ bool parseSetting(const LoadedPlugin& plugin, const std::string& text, Parameter
     if (!p) return false;
     double plain;
     if (!parseNumber(value, plain)) {
-        error = "not a number: '" + value + "'";
+        error = "--set " + text + ": '" + value + "' is not a number; expected a " + p->name + " in " + rangeText(*p);
         return false;
     }
     out.id = p->id;
@@ -89,8 +107,10 @@ bool parseAutomation(const LoadedPlugin& plugin, const std::string& text, Automa
         size_t comma = list.find(',', start);
         std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         size_t colon = item.find(':');
+        const std::string expected = "; expected TIME:VALUE, TIME in s or ms from 0 to " +
+                                     numberText(latestBreakpoint) + " s, VALUE in " + rangeText(*p);
         if (colon == std::string::npos) {
-            error = "expected time:value, got '" + item + "'";
+            error = "--automate breakpoint '" + item + "' has no ':'" + expected;
             return false;
         }
         std::string time = item.substr(0, colon);
@@ -102,8 +122,14 @@ bool parseAutomation(const LoadedPlugin& plugin, const std::string& text, Automa
             time.pop_back();
         }
         double seconds, plain;
-        if (!parseNumber(time, seconds) || seconds < 0 || !parseNumber(item.substr(colon + 1), plain)) {
-            error = "bad breakpoint '" + item + "'";
+        if (!parseNumber(time, seconds) || !(seconds * scale >= 0 && seconds * scale <= latestBreakpoint)) {
+            error = "--automate breakpoint '" + item + "': the time is " +
+                    (parseNumber(time, seconds) ? "outside 0 .. " + numberText(latestBreakpoint) + " s" : "no number") +
+                    expected;
+            return false;
+        }
+        if (!parseNumber(item.substr(colon + 1), plain)) {
+            error = "--automate breakpoint '" + item + "': the value is not a number" + expected;
             return false;
         }
         seconds *= scale;
@@ -143,8 +169,9 @@ bool renderMono(LoadedPlugin& plugin, double rate, const RenderJob& job, const s
             points.push_back({lane.id, 0, first});
             int previous = 0;
             for (const auto& bp : lane.points) {
-                int offset = (int)std::ceil(bp.first * rate - (double)start);
-                if (offset > previous && offset < n - 1) {
+                double at = std::ceil(bp.first * rate - (double)start);
+                if (at > previous && at < n - 1) {
+                    int offset = (int)at;
                     points.push_back({lane.id, offset, lane.valueAt((double)(start + (size_t)offset) / rate)});
                     previous = offset;
                 }
