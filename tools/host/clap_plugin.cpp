@@ -31,6 +31,7 @@
 #include "clap_host_extensions.h"
 #include "files.h"
 #include "loaded_plugin.h"
+#include "module_cpu.h"
 #include "text.h"
 #include "vstpreset.h"
 
@@ -192,6 +193,11 @@ struct ClapModule {
         char* absolute = realpath(path.c_str(), nullptr);
         const std::string full = absolute ? absolute : path;
         std::free(absolute);
+        const std::string foreign = foreignCpuReason(file);
+        if (!foreign.empty()) {
+            error = path + " cannot load here: it is " + foreign;
+            return false;
+        }
         handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             const char* why = dlerror();

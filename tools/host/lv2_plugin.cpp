@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "module_cpu.h"
 #include "text.h"
 
 std::string lv2NumberText(double v) {
@@ -130,6 +131,11 @@ bool Lv2Plugin::open(const std::string& path, const std::string& wantedUri, std:
         error = path_ + ": the module the Turtle names (" +
                 (library ? std::string(lilv_node_as_uri(library)) : std::string("no lv2:binary")) +
                 ") does not exist; expected it inside the bundle";
+        return false;
+    }
+    const std::string foreign = foreignCpuReason(module);
+    if (!foreign.empty()) {
+        error = path_ + " cannot load here: its module " + module + " is " + foreign;
         return false;
     }
     OwnedNode presetClass(lilv_new_uri(world_, LV2_PRESETS__Preset));

@@ -1,5 +1,7 @@
 #include "loaded_module.h"
 
+#include "module_cpu.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -205,7 +207,11 @@ bool LoadedModule::open(const std::string& bundle) {
 bool LoadedModule::load(const std::string& moduleFile) {
     close();
     moduleFile_ = moduleFile;
-    std::string why;
+    std::string why = foreignCpuReason(moduleFile);
+    if (!why.empty()) {
+        error_ = "cannot load the module " + moduleFile + ": it is " + why;
+        return false;
+    }
     handle_ = platformLoad(moduleFile, why);
     if (!handle_) error_ = "cannot load the module " + moduleFile + " (" + why + ")";
     return handle_ != nullptr;
