@@ -8,6 +8,7 @@
 //   plughost compare A.wav B.wav [--channel N] [--channel-b N] [--max-lag N]
 //   plughost wavinfo FILE.wav
 //   plughost generate out.wav [--rate R] [--seconds S] [--signal demo|noise|saw|sine:HZ|impulse]
+//   plughost --version
 //
 // The bundle's name picks the format (NAME.lv2: LV2, NAME.clap: CLAP,
 // anything else: VST 3);
@@ -15,16 +16,19 @@
 // as a DAW does. This file is the command line only; it names itself as it
 // was called. `plughost COMMAND --help` describes one command.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "files.h"
 #include "loaded_plugin.h"
+#include "plugin/description.h"
 #include "progress.h"
 #include "render.h"
 #include "response.h"
@@ -110,8 +114,13 @@ static const Command commands[] = {
      "      the preset's header, class ID and chunk list, with each chunk's bytes\n", commandPresetInfo, -1},
     {"compare", "A.wav B.wav", 2, "--channel --channel-b --max-lag",
      "      [--channel N] [--channel-b N] [--max-lag N]\n"
-     "      null test of one channel of each file: frames, largest difference, and\n"
-     "      the lag (B behind A, 0..N samples) at which they agree best\n",
+     "      null test of one channel of each file (--channel for A, --channel-b\n"
+     "      for B, default 1): the frames of each, the lag (B behind A, 0..N\n"
+     "      samples, default 0) at which they agree best, the frames compared\n"
+     "      there, how many of those differ, the frames left unpaired when the\n"
+     "      lengths differ, the largest difference and RMS levels\n"
+     "      exit status, as cmp's: 0 the same, 1 they differ (a sample or the\n"
+     "      length), 2 trouble (a file unread, a wrong option)\n",
      commandCompare, -1},
     {"wavinfo", "FILE.wav", 1, "", "      frames, channels, sample rate and seconds of an audio file\n", commandWavInfo,
      -1},
@@ -136,7 +145,7 @@ static std::string commandUsage(const Command& c) {
 static std::string usageText() {
     std::string text = "usage:\n";
     for (const auto& c : commands) text += commandUsage(c);
-    text += "  " + program + " COMMAND --help describes one command.\n";
+    text += "  " + program + " COMMAND --help describes one command; " + program + " --version gives the version.\n";
     text += "  BUNDLE: the name picks the format:\n" + formatHelp();
     return text;
 }
@@ -156,9 +165,20 @@ static std::string usageOf(const std::string& name) {
     return text.empty() ? text : "usage:\n" + text;
 }
 
+// A number as a message shows it: 600, 0.001, 768000.
+static std::string numberText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+
+// The exit status of a failed run: 1, but 2 for compare, whose 1 says the
+// files differ (as cmp's does).
+static int failureStatus = 1;
+
 static int failWith(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
-    return 1;
+    return failureStatus;
 }
 
 // A command line that does not fit the command: the fault, then its usage.
@@ -168,22 +188,40 @@ static int usageError(const Command* c, const std::string& message) {
     return 2;
 }
 
+static const Command* commandNamed(const std::string& name) {
+    for (const auto& c : commands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
 static bool takesOption(const Command& c, const std::string& option) {
     std::string list = std::string(" ") + c.options + " ";
     return list.find(" " + option + " ") != std::string::npos;
 }
 
-// Options that take a count, the least they accept, and where it goes.
+// Options that take a count, the range they accept, and where it goes. The
+// bounds keep every run finite: a block is a buffer, a point per octave a
+// sine burst, a lag a pass over the files.
 struct CountOption {
     const char* name;
-    long least;
+    long least, most;
     int Options::*field;
 };
-static const CountOption countOptions[] = {{"--block", 1, &Options::block},
-                                           {"--per-octave", 1, &Options::perOctave},
-                                           {"--channel", 1, &Options::channel},
-                                           {"--channel-b", 1, &Options::channelB},
-                                           {"--max-lag", 0, &Options::maxLag}};
+static const CountOption countOptions[] = {{"--block", 1, 65536, &Options::block},
+                                           {"--per-octave", 1, 100, &Options::perOctave},
+                                           {"--channel", 1, 1024, &Options::channel},
+                                           {"--channel-b", 1, 1024, &Options::channelB},
+                                           {"--max-lag", 0, 96000, &Options::maxLag}};
+
+// Options that take a number, the range they accept, and where it goes.
+struct NumberOption {
+    const char* name;
+    double least, most;
+    const char* unit;
+    double Options::*field;
+};
+static const NumberOption numberOptions[] = {{"--rate", 1000, 768000, "Hz", &Options::rate},
+                                             {"--seconds", 0.001, 600, "s", &Options::seconds}};
 
 // Options whose value is kept as given, and where.
 struct TextOption {
@@ -229,21 +267,24 @@ static bool parseOptions(const Command& c, int argc, char** argv, int first, Opt
         } else if (a == "--automate") {
             if (!value(v)) return false;
             o.automations.push_back(v);
-        } else if (a == "--rate" || a == "--seconds") {
+        } else if (const NumberOption* number = optionNamed(numberOptions, a)) {
             if (!value(v)) return false;
             char* end;
             double d = std::strtod(v.c_str(), &end);
-            if (*end || !(d > 0) || !std::isfinite(d)) {
-                error = a + ": not a positive number: " + v;
+            if (v.empty() || *end || !(d >= number->least && d <= number->most)) {
+                error = a + " " + v + ": expected a number of " + number->unit + " from " + numberText(number->least) +
+                        " to " + numberText(number->most);
                 return false;
             }
-            (a == "--rate" ? o.rate : o.seconds) = d;
+            o.*number->field = d;
         } else if (const CountOption* count = optionNamed(countOptions, a)) {
             if (!value(v)) return false;
             char* end;
+            errno = 0;
             long n = std::strtol(v.c_str(), &end, 10);
-            if (*end || n < count->least || n > 1 << 20) {
-                error = a + ": not a usable count: " + v;
+            if (v.empty() || *end || errno == ERANGE || n < count->least || n > count->most) {
+                error = a + " " + v + ": expected a whole number from " + std::to_string(count->least) + " to " +
+                        std::to_string(count->most);
                 return false;
             }
             o.*count->field = (int)n;
@@ -474,40 +515,59 @@ static int commandPresetInfo(const Options& o) {
 
 // --------------------------------------------------------------- compare
 
+// The lag search compares up to frames x (max lag + 1) samples; beyond this
+// it would run for minutes.
+static const double mostComparisons = 4e9;
+
 static int commandCompare(const Options& o) {
     MonoAudio a, b;
     std::string error;
     if (!readMonoAudio(o.positional[0], a, error, o.channel - 1) ||
         !readMonoAudio(o.positional[1], b, error, o.channelB - 1))
         return failWith(error);
-    // The lag with the fewest differing samples wins; ties go to the smaller.
+    const size_t na = a.samples.size(), nb = b.samples.size();
+    const double comparisons = (double)std::min(na, nb) * (o.maxLag + 1.0);
+    if (comparisons > mostComparisons)
+        return failWith("--max-lag " + std::to_string(o.maxLag) + " over " + std::to_string(std::min(na, nb)) +
+                        " frames asks for " + numberText(comparisons) + " sample comparisons; expected at most " +
+                        numberText(mostComparisons) + ": give a smaller --max-lag");
+    // The samples of A and B paired at a lag (B behind A).
+    auto paired = [&](int lag) { return std::min(na, nb - std::min(nb, (size_t)lag)); };
+    // The lag with the fewest mismatches wins, a frame without a partner
+    // counting as one; ties go to the smaller lag.
     int bestLag = 0;
     size_t bestMismatches = (size_t)-1;
     for (int lag = 0; lag <= o.maxLag; lag++) {
-        size_t n = std::min(a.samples.size(), b.samples.size() > (size_t)lag ? b.samples.size() - (size_t)lag : 0);
-        size_t mismatches = 0;
-        for (size_t i = 0; i < n; i++) mismatches += a.samples[i] != b.samples[i + (size_t)lag];
-        mismatches += std::max(a.samples.size(), b.samples.size() - std::min(b.samples.size(), (size_t)lag)) - n;
+        const size_t n = paired(lag);
+        size_t mismatches = std::max(na, nb - std::min(nb, (size_t)lag)) - n;
+        for (size_t i = 0; i < n && mismatches < bestMismatches; i++) mismatches += a.samples[i] != b.samples[i + (size_t)lag];
         if (mismatches < bestMismatches) {
             bestMismatches = mismatches;
             bestLag = lag;
         }
     }
-    size_t n = std::min(a.samples.size(), b.samples.size() - std::min(b.samples.size(), (size_t)bestLag));
+    const size_t n = paired(bestLag);
+    size_t differing = 0;
     double maxDiff = 0, sumSq = 0, sumA = 0, sumB = 0;
     for (size_t i = 0; i < n; i++) {
         double x = a.samples[i], y = b.samples[i + (size_t)bestLag];
+        differing += x != y;
         maxDiff = std::max(maxDiff, std::fabs(x - y));
         sumSq += (x - y) * (x - y);
         sumA += x * x;
         sumB += y * y;
     }
+    // Frames after the compared stretch, which nothing was compared with.
+    const size_t unpairedA = na - n, unpairedB = nb - std::min(nb, (size_t)bestLag) - n;
     auto rms = [n](double sum) { return n ? std::sqrt(sum / (double)n) : 0.0; };
-    std::printf("frames %zu %zu\nlag %d\ncompared %zu\ndiffering %zu\nmax_abs_diff %.9g\nrms_diff %.9g\n"
-                "rms_a %.9g\nrms_b %.9g\n",
-                a.samples.size(), b.samples.size(), bestLag, n, bestMismatches, maxDiff, rms(sumSq), rms(sumA),
-                rms(sumB));
-    return 0;
+    std::printf("frames %zu %zu\nlag %d\ncompared %zu\ndiffering %zu\nunpaired %zu %zu\nmax_abs_diff %.9g\n"
+                "rms_diff %.9g\nrms_a %.9g\nrms_b %.9g\n",
+                na, nb, bestLag, n, differing, unpairedA, unpairedB, maxDiff, rms(sumSq), rms(sumA), rms(sumB));
+    if (unpairedA || unpairedB)
+        std::printf("lengths differ: A has %zu frames, B %zu%s; the last %zu of %s were compared with nothing\n", na, nb,
+                    bestLag ? (" (" + std::to_string(nb - std::min(nb, (size_t)bestLag)) + " after the lag)").c_str() : "",
+                    unpairedA + unpairedB, unpairedA ? "A" : "B");
+    return differing || unpairedA || unpairedB ? 1 : 0;
 }
 
 // --------------------------------------------------------------- wavinfo
@@ -524,42 +584,52 @@ static int commandWavInfo(const Options& o) {
 // -------------------------------------------------------------- generate
 
 static int commandGenerate(const Options& o) {
-    double rate = o.rate > 0 ? o.rate : 48000;
+    const double rate = o.rate > 0 ? o.rate : 48000;
     const double pi = 3.14159265358979323846;
-    size_t n = (size_t)std::llround(o.seconds * rate);
-    std::vector<float> s(n, 0.0f);
+    const size_t n = (size_t)std::llround(o.seconds * rate);
     uint32_t seed = 0x12345678u;
     auto noise = [&seed]() {
         seed = seed * 1664525u + 1013904223u;
         return (double)(seed >> 8) / (double)(1u << 24) * 2 - 1;
     };
-    std::string kind = o.signal;
+    const std::string kind = o.signal;
+    // The sample at i, made in order: noise and the saw carry their state on.
+    double phase = 0;
+    std::function<float(size_t)> sample;
     if (kind == "noise") {
-        for (auto& x : s) x = (float)(0.5 * noise());
+        sample = [&](size_t) { return (float)(0.5 * noise()); };
     } else if (kind == "impulse") {
-        if (n) s[0] = 1.0f;
+        sample = [](size_t i) { return i == 0 ? 1.0f : 0.0f; };
     } else if (kind.compare(0, 5, "sine:") == 0) {
-        double hz = std::atof(kind.c_str() + 5);
-        if (!(hz > 0)) return failWith("sine:HZ needs a frequency");
-        for (size_t i = 0; i < n; i++) s[i] = (float)(0.5 * std::sin(2 * pi * hz * (double)i / rate));
+        const std::string text = kind.substr(5);
+        char* end = nullptr;
+        double hz = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end || !(hz > 0 && hz < rate / 2))
+            return usageError(commandNamed("generate"), "--signal " + kind + ": expected sine:HZ with HZ above 0 and below " +
+                                                            numberText(rate / 2) + " Hz, half the sample rate of " +
+                                                            numberText(rate) + " Hz");
+        sample = [=](size_t i) { return (float)(0.5 * std::sin(2 * pi * hz * (double)i / rate)); };
     } else if (kind == "saw" || kind == "demo") {
         // demo: the first third white noise, then a saw rising 55 -> 880 Hz.
-        size_t noisePart = kind == "demo" ? n / 3 : 0;
-        for (size_t i = 0; i < noisePart; i++) s[i] = (float)(0.4 * noise());
-        double phase = 0;
-        size_t sawLength = n - noisePart;
-        for (size_t i = noisePart; i < n; i++) {
+        const size_t noisePart = kind == "demo" ? n / 3 : 0, sawLength = n - noisePart;
+        sample = [=, &noise, &phase](size_t i) {
+            if (i < noisePart) return (float)(0.4 * noise());
             double t = sawLength > 1 ? (double)(i - noisePart) / (double)(sawLength - 1) : 0;
             double hz = 55.0 * std::pow(16.0, t);
             phase += hz / rate;
             phase -= std::floor(phase);
-            s[i] = (float)(0.4 * (2 * phase - 1));
-        }
+            return (float)(0.4 * (2 * phase - 1));
+        };
     } else {
-        return failWith("unknown signal '" + kind + "'");
+        return usageError(commandNamed("generate"),
+                          "unknown signal '" + kind + "'; expected demo, noise, saw, sine:HZ or impulse");
     }
+    size_t next = 0;
+    auto fill = [&](float* piece, size_t count) {
+        for (size_t k = 0; k < count; k++) piece[k] = sample(next++);
+    };
     std::string error;
-    if (!writeMonoWav(o.positional[0], s, (int)std::lround(rate), error)) return failWith(error);
+    if (!writeMonoWav(o.positional[0], n, fill, (int)std::lround(rate), error)) return failWith(error);
     return 0;
 }
 
@@ -573,6 +643,10 @@ int main(int argc, char** argv) {
     if (argc < 2) return usageError(nullptr, "no command given");
     std::string name = argv[1];
     int first = 2;
+    if (name == "--version") {
+        std::printf("%s %s (%s, %s)\n", program.c_str(), dataProduct.versionText, dataProduct.name, dataProduct.vendor);
+        return 0;
+    }
     if (isHelp(name) || name == "help") {
         if (argc == 2) {
             std::fputs(usageText().c_str(), stdout);
@@ -622,5 +696,14 @@ int main(int argc, char** argv) {
     if (command->outputArgument >= 0) outputs.push_back(o.positional[(size_t)command->outputArgument]);
     for (const auto& path : outputs)
         if (!path.empty() && !checkWritable(path, error)) return failWith(error);
-    return command->run(o);
+    if (command->run == commandCompare) failureStatus = 2;
+    // A last guard: whatever a plug-in or a file makes the standard library
+    // throw is told, not an abort.
+    try {
+        return command->run(o);
+    } catch (const std::bad_alloc&) {
+        return failWith(std::string(command->name) + ": out of memory");
+    } catch (const std::exception& e) {
+        return failWith(std::string(command->name) + " failed: " + e.what());
+    }
 }

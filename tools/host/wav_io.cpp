@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "files.h"
@@ -39,6 +40,18 @@ bool readMonoAudio(const std::string& path, MonoAudio& audio, std::string& error
 }
 
 bool writeMonoWav(const std::string& path, const std::vector<float>& samples, int sampleRate, std::string& error) {
+    size_t done = 0;
+    return writeMonoWav(
+        path, samples.size(),
+        [&](float* piece, size_t count) {
+            std::copy(samples.begin() + (long)done, samples.begin() + (long)(done + count), piece);
+            done += count;
+        },
+        sampleRate, error);
+}
+
+bool writeMonoWav(const std::string& path, size_t frames, const std::function<void(float*, size_t)>& fill,
+                  int sampleRate, std::string& error) {
     SF_INFO info = {};
     info.samplerate = sampleRate;
     info.channels = 1;
@@ -53,9 +66,16 @@ bool writeMonoWav(const std::string& path, const std::vector<float>& samples, in
     // No PEAK chunk: it carries the time of writing, so the same render
     // would differ from itself in the next second.
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    sf_count_t put = sf_writef_float(file, samples.data(), (sf_count_t)samples.size());
+    std::vector<float> piece(65536);
+    bool written = true;
+    for (size_t done = 0; done < frames && written;) {
+        size_t count = std::min(piece.size(), frames - done);
+        fill(piece.data(), count);
+        written = sf_writef_float(file, piece.data(), (sf_count_t)count) == (sf_count_t)count;
+        done += count;
+    }
     int closed = sf_close(file);
-    if (put != (sf_count_t)samples.size() || closed != 0) {
+    if (!written || closed != 0) {
         error = path + ": write failed";
         std::remove(temporary.c_str());
         return false;

@@ -2,6 +2,7 @@
 // WAV goes out.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,3 +17,7 @@ struct MonoAudio {
 bool readMonoAudio(const std::string& path, MonoAudio& audio, std::string& error, int channel = 0);
 // Writes a mono 32-bit float WAV file.
 bool writeMonoWav(const std::string& path, const std::vector<float>& samples, int sampleRate, std::string& error);
+// Writes `frames` samples that `fill` makes a piece at a time, in order
+// (`fill(piece, count)`), so that a long file needs no buffer its length.
+bool writeMonoWav(const std::string& path, size_t frames, const std::function<void(float*, size_t)>& fill,
+                  int sampleRate, std::string& error);
