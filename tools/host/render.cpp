@@ -5,18 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+// By bisection: a lane may hold as many breakpoints as a command line does,
+// and a render asks for values at every block.
 double Automation::valueAt(double t) const {
     if (points.empty()) return 0;
     if (t <= points.front().first) return points.front().second;
-    for (size_t i = 1; i < points.size(); i++) {
-        const auto& a = points[i - 1];
-        const auto& b = points[i];
-        if (t < b.first) {
-            if (b.first <= a.first) return b.second;
-            return a.second + (b.second - a.second) * (t - a.first) / (b.first - a.first);
-        }
-    }
-    return points.back().second;
+    auto after = std::upper_bound(points.begin(), points.end(), t,
+                                  [](double time, const std::pair<double, double>& p) { return time < p.first; });
+    if (after == points.end()) return points.back().second;
+    const auto& a = *(after - 1);
+    const auto& b = *after;
+    return a.second + (b.second - a.second) * (t - a.first) / (b.first - a.first);
 }
 
 // A number as typed; infinities pass, for the range check to refuse with
@@ -168,9 +167,14 @@ bool renderMono(LoadedPlugin& plugin, double rate, const RenderJob& job, const s
             if (first == lastSent[a] && last == first) continue;
             points.push_back({lane.id, 0, first});
             int previous = 0;
-            for (const auto& bp : lane.points) {
-                double at = std::ceil(bp.first * rate - (double)start);
-                if (at > previous && at < n - 1) {
+            // The breakpoints inside the block: after its first sample, before its last.
+            auto inside = std::partition_point(lane.points.begin(), lane.points.end(), [&](const std::pair<double, double>& bp) {
+                return std::ceil(bp.first * rate - (double)start) <= 0;
+            });
+            for (auto bp = inside; bp != lane.points.end(); ++bp) {
+                double at = std::ceil(bp->first * rate - (double)start);
+                if (at >= n - 1) break;
+                if (at > previous) {
                     int offset = (int)at;
                     points.push_back({lane.id, offset, lane.valueAt((double)(start + (size_t)offset) / rate)});
                     previous = offset;
