@@ -78,7 +78,8 @@ if [[ -d "$lv2_bundle" ]]; then
   "$host" render "$lv2_bundle" "$input" "$out/demo-lv2-output.wav" \
     --automate "Cutoff=0s:150,${half}s:12000,${seconds}s:150"
   "$host" render "$lv2_bundle" "$input" "$out/demo-lv2-warm-tape.wav" --preset "Warm Tape"
-  differing() { "$host" compare "$1" "$2" | awk '$1 == "differing" { print $2 }'; }
+  # compare exits 1 when the files differ: that is a count to show, not a failure.
+  differing() { { "$host" compare "$1" "$2" || (($? == 1)); } | awk '$1 == "differing" { print $2 }'; }
   lv2_text="  installed LV2:    $lv2_bundle
   LV2 output:       $out/demo-lv2-output.wav  ($(differing "$out/demo-output.wav" "$out/demo-lv2-output.wav") samples differ from the VST 3 render)
   LV2 with preset:  $out/demo-lv2-warm-tape.wav  (\"Warm Tape\"; $(differing "$out/demo-warm-tape.wav" "$out/demo-lv2-warm-tape.wav") samples differ from the VST 3 render)"

@@ -70,8 +70,8 @@ for rate in 44100 48000 96000; do
     "$host" render "$build/hv_example_fx_lp1.vst3" "$scratch/in.wav" "$scratch/vst3.wav" --set "Cutoff=$cutoff"
     "$host" render "$bundle" "$scratch/in.wav" "$scratch/plughost-lv2.wav" --set "Cutoff=$cutoff"
     for ours in vst3 plughost-lv2; do
-      result=$("$host" compare "$scratch/$ours.wav" "$scratch/lv2.wav" --max-lag 0)
-      if ! grep -qx 'differing 0' <<<"$result" || ! grep -qx 'lag 0' <<<"$result"; then
+      # compare exits 0 only when every sample and the length agree.
+      if ! result=$("$host" compare "$scratch/$ours.wav" "$scratch/lv2.wav" --max-lag 0); then
         echo "$result" >&2
         echo "lv2: lv2apply differs from plughost's $ours render at $cutoff Hz, $rate Hz" >&2
         exit 1

@@ -105,11 +105,11 @@ session() {
     return 1
   fi
 
-  local failed=0 i format input rms_in ours report frames differing maxdiff what
+  local failed=0 i format input rms_in ours result frames differing unpaired maxdiff what
   local -A rms
   for i in 1 2 3; do
     input=$work/out/VST3-$i-input.wav
-    rms_in=$("$host" compare "$input" "$input" | field rms_a)
+    rms_in=$(report "$input" "$input" | field rms_a)
     if ! awk "BEGIN { exit !($rms_in > 0.1) }"; then
       echo "Ardour played an almost silent input (RMS $rms_in) into the plug-in: Ardour's fault, not ours"
       return "$hv_not_ours"
@@ -123,27 +123,36 @@ session() {
       "$host" render "$bundle" "$input" "$ours" --preset "bundle/presets/$preset.vstpreset" --block 512 2>/dev/null
     fi || { echo "vst3host render failed"; return 1; }
     for format in VST3 LV2; do
-      differing=$("$host" compare "$input" "$work/out/$format-$i-input.wav" | field differing)
-      check "$format, $what: the plug-in got the same noise as the VST 3 one" "$differing == 0" || failed=1
-      report=$("$host" compare "$work/out/$format-$i.wav" "$ours")
-      frames=$(echo "$report" | field compared)
-      differing=$(echo "$report" | field differing)
-      maxdiff=$(echo "$report" | field max_abs_diff)
-      rms[$format$i]=$(echo "$report" | field rms_a)
-      check "$format, $what: $frames samples, $differing differ from our render (largest difference $maxdiff)" \
-        "$frames > 24000 && $differing == 0" || failed=1
+      result=$(report "$input" "$work/out/$format-$i-input.wav")
+      differing=$(echo "$result" | field differing)
+      unpaired=$(echo "$result" | unpaired)
+      check "$format, $what: the plug-in got the same noise as the VST 3 one" "$differing == 0 && $unpaired == 0" ||
+        failed=1
+      result=$(report "$work/out/$format-$i.wav" "$ours")
+      frames=$(echo "$result" | field compared)
+      differing=$(echo "$result" | field differing)
+      unpaired=$(echo "$result" | unpaired)
+      maxdiff=$(echo "$result" | field max_abs_diff)
+      rms[$format$i]=$(echo "$result" | field rms_a)
+      check "$format, $what: $frames samples, $differing differ from our render (largest difference $maxdiff), $unpaired unpaired" \
+        "$frames > 24000 && $differing == 0 && $unpaired == 0" || failed=1
     done
   done
   printf 'RMS: input %s, Cutoff low %s, Cutoff high %s\n' "$rms_in" "${rms[VST31]}" "${rms[VST32]}"
   check "the low Cutoff leaves under a third of the high one's noise" "${rms[VST31]} < ${rms[VST32]} / 3" || failed=1
   check "the high Cutoff leaves under half of the input's noise" "${rms[VST32]} < $rms_in / 2" || failed=1
   local changed
-  changed=$("$host" compare "$work/out/VST3-1.wav" "$work/out/VST3-2.wav" | field max_abs_diff)
+  changed=$(report "$work/out/VST3-1.wav" "$work/out/VST3-2.wav" | field max_abs_diff)
   check "a changed Cutoff changes Ardour's output (largest difference $changed)" "$changed > 0.01" || failed=1
   return $failed
 }
 
 field() { awk -v k="$1" '$1 == k { print $2 }'; }
+# plughost compare's report; its exit 1 (the files differ) is a report like
+# any other here, the fields say what differs; 2 (trouble) fails.
+report() { "$host" compare "$@" || (($? == 1)); }
+# The frames of either file that the report's comparison left without a partner.
+unpaired() { awk '$1 == "unpaired" { print $2 + $3 }'; }
 check() { if awk "BEGIN { exit !($2) }"; then echo "  ok   $1"; else echo "  FAIL $1"; return 1; fi; }
 
 source tools/triage.sh
