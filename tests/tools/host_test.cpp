@@ -21,6 +21,7 @@
 
 #include "host_doubles.h"
 #include "loaded_module.h"
+#include "plugin/description.h"
 #include "vstpreset.h"
 #include "wav_io.h"
 
@@ -322,6 +323,58 @@ TEST_F(HostTest, MistakesAreReported) {
     }
 }
 
+// ------------------------------------------------------------- compare
+
+// compare exits as cmp does (0 the same, 1 they differ, 2 trouble), and its
+// report holds together when the lengths differ: the frames of each, the
+// frames compared, the differing ones among those, the unpaired rest.
+TEST_F(HostTest, CompareExitsAsCmpAndReportsTheLengths) {
+    const std::vector<float> a = testSignal(4800);
+    std::vector<float> changed = a, longer = a, delayed(7, 0.0f), other = testSignal(9600);
+    changed[1234] += 0.25f;
+    longer.resize(4900, 0.0f);
+    delayed.insert(delayed.end(), a.begin(), a.end());
+    for (float& x : other) x = -x;
+    writeWav("a.wav", a, 48000);
+    writeWav("changed.wav", changed, 48000);
+    writeWav("longer.wav", longer, 48000);
+    writeWav("delayed.wav", delayed, 48000);
+    writeWav("other.wav", other, 48000);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"the same", {"a.wav", "a.wav"}, 0,
+         {"frames 4800 4800\n", "lag 0\n", "compared 4800\n", "differing 0\n", "unpaired 0 0\n", "max_abs_diff 0\n"}},
+        {"one sample changed", {"a.wav", "changed.wav"}, 1,
+         {"compared 4800\n", "differing 1\n", "unpaired 0 0\n", "max_abs_diff 0.25"}},
+        {"B longer, the same where both have frames", {"a.wav", "longer.wav"}, 1,
+         {"frames 4800 4900\n", "compared 4800\n", "differing 0\n", "unpaired 0 100\n",
+          "lengths differ: A has 4800 frames, B 4900; the last 100 of B were compared with nothing"}},
+        {"A longer", {"longer.wav", "a.wav"}, 1,
+         {"frames 4900 4800\n", "compared 4800\n", "differing 0\n", "unpaired 100 0\n", "the last 100 of A"}},
+        {"different and of different lengths", {"a.wav", "other.wav"}, 1,
+         {"frames 4800 9600\n", "compared 4800\n", "differing 4800\n", "unpaired 0 4800\n", "lengths differ"}},
+        {"B late, no lag looked for", {"a.wav", "delayed.wav"}, 1, {"lag 0\n", "unpaired 0 7\n"}},
+        {"B late by the lag found", {"a.wav", "delayed.wav", "--max-lag", "10"}, 0,
+         {"lag 7\n", "compared 4800\n", "differing 0\n", "unpaired 0 0\n"}},
+        {"a file missing", {"a.wav", "missing.wav"}, 2, {"missing.wav: no such file"}},
+        {"no such channel", {"a.wav", "a.wav", "--channel-b", "2"}, 2, {"no channel 2"}},
+        {"a lag that is no number", {"a.wav", "a.wav", "--max-lag", "x"}, 2, {"--max-lag x: expected a whole number"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"compare"};
+        for (const auto& a : c.args) args.push_back(a.size() > 4 && a.compare(a.size() - 4, 4, ".wav") == 0 ? path(a) : a);
+        EXPECT_EQ(host(args), c.status) << c.name << ": " << output;
+        for (const auto& line : c.lines)
+            EXPECT_NE(output.find(line), std::string::npos) << c.name << ": expected '" << line << "' in: " << output;
+        if (c.status < 2) EXPECT_EQ(output.find("lengths differ") != std::string::npos, output.find("unpaired 0 0\n") == std::string::npos) << c.name;
+    }
+}
+
 // ------------------------------------------------------- bad input, told
 
 // Every file below a folder, relative to it.
@@ -353,6 +406,7 @@ TEST_F(HostTest, BadInputsAreExplainedAndWriteNothing) {
     std::string bundle = hv_test::bundleUnderTest();
     std::string in = path("in.wav"), out = path("work/out.wav"), state = path("work/state.bin");
     writeWav("in.wav", testSignal(4800), 48000);
+    writeWav("long.wav", testSignal(48000), 48000);
     ASSERT_EQ(mkdir(path("work").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(path("nocontents.vst3").c_str(), 0755), 0);
     ASSERT_EQ(system(("mkdir -p " + quote(path("windowsonly.vst3/Contents/x86_64-win"))).c_str()), 0);
@@ -399,6 +453,41 @@ TEST_F(HostTest, BadInputsAreExplainedAndWriteNothing) {
         {{"preset", "info", path("missing.vstpreset")}, {"missing.vstpreset: no such file"}},
         {{"render", bundle, in, out, "--state-in", state, "--preset", path("p.vstpreset")},
          {"give --state-in or --preset, not both"}},
+        // A refused value reads as typed, not rounded onto the bound it missed.
+        {{"render", bundle, in, out, "--set", "Cutoff=20000.01"},
+         {"Cutoff 20000.01 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
+        {{"render", bundle, in, out, "--set", "Cutoff=inf"},
+         {"Cutoff inf Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
+        {{"render", bundle, in, out, "--set", "Cutoff=nan"}, {"'nan' is not a number", "expected a Cutoff in 20 .. 20000 Hz"}},
+        {{"render", bundle, in, out, "--automate", "Cutoff=0s:300,1e9s:400"},
+         {"breakpoint '1e9s:400': the time is outside 0 .. 86400 s", "VALUE in 20 .. 20000 Hz"}},
+        {{"render", bundle, in, out, "--automate", "Cutoff=0s:300,-1ms:400"}, {"the time is outside 0 .. 86400 s"}},
+        {{"render", bundle, in, out, "--automate", "Cutoff=0s:300,1s"}, {"breakpoint '1s' has no ':'", "TIME:VALUE"}},
+        {{"render", bundle, in, out, "--automate", "Cutoff=0s:inf"}, {"Cutoff inf Hz is outside the parameter's range"}},
+        // Every count and number typed has a bound, and the refusal says it.
+        {{"generate", path("work/g.wav"), "--seconds", "1e9"}, {"--seconds 1e9: expected a number of s from 0.001 to 600"}},
+        {{"generate", path("work/g.wav"), "--seconds", "0"}, {"--seconds 0: expected a number of s from 0.001 to 600"}},
+        {{"generate", path("work/g.wav"), "--rate", "10"}, {"--rate 10: expected a number of Hz from 1000 to 768000"}},
+        {{"render", bundle, in, out, "--rate", "1e12"}, {"--rate 1e12: expected a number of Hz from 1000 to 768000"}},
+        {{"response", bundle, "--svg", path("work/r.svg"), "--rate", "inf"}, {"--rate inf: expected a number of Hz"}},
+        {{"generate", path("work/g.wav"), "--signal", "sine:30000"},
+         {"--signal sine:30000: expected sine:HZ with HZ above 0 and below 24000 Hz"}},
+        {{"generate", path("work/g.wav"), "--rate", "8000", "--signal", "sine:4000"}, {"below 4000 Hz"}},
+        {{"generate", path("work/g.wav"), "--signal", "sine:"}, {"expected sine:HZ"}},
+        {{"generate", path("work/g.wav"), "--signal", "sine:4k"}, {"expected sine:HZ"}},
+        {{"generate", path("work/g.wav"), "--signal", "chirp"},
+         {"unknown signal 'chirp'", "expected demo, noise, saw, sine:HZ or impulse"}},
+        {{"response", bundle, "--svg", path("work/r.svg"), "--per-octave", "1000000"},
+         {"--per-octave 1000000: expected a whole number from 1 to 100"}},
+        {{"render", bundle, in, out, "--block", "70000"}, {"--block 70000: expected a whole number from 1 to 65536"}},
+        {{"render", bundle, in, out, "--block", "99999999999999999999"}, {"expected a whole number from 1 to 65536"}},
+        {{"render", bundle, in, out, "--block", "-1"}, {"expected a whole number from 1 to 65536"}},
+        {{"render", bundle, in, out, "--channel", "5000"}, {"--channel 5000: expected a whole number from 1 to 1024"}},
+        {{"compare", in, in, "--channel-b", "0"}, {"--channel-b 0: expected a whole number from 1 to 1024"}},
+        {{"compare", in, in, "--max-lag", "1000000"}, {"--max-lag 1000000: expected a whole number from 0 to 96000"}},
+        // The lag search costs frames x lags: bounded too.
+        {{"compare", path("long.wav"), path("long.wav"), "--max-lag", "96000"},
+         {"--max-lag 96000 over 48000 frames", "expected at most 4000000000", "give a smaller --max-lag"}},
     };
     std::set<std::string> before = filesBelow(dir);
     before.erase("output.txt");
@@ -417,13 +506,17 @@ TEST_F(HostTest, BadInputsAreExplainedAndWriteNothing) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "an older file");
 }
 
-// Every command describes itself with --help (or -h), on stdout, exit 0.
+// Every command describes itself with --help (or -h), on stdout, exit 0;
+// --version names the version.
 TEST_F(HostTest, EveryCommandHasHelp) {
     struct Case {
         std::vector<std::string> args;
-        const char* synopsis;
+        std::string synopsis;
     };
     const Case cases[] = {
+        // The version is the product's, from its one record.
+        {{"--version"}, std::string("plughost ") + dataProduct.versionText + " (" + dataProduct.name + ", "},
+        {{"--help"}, "plughost --version gives the version"},
         {{"--help"}, "plughost preset save BUNDLE OUT.vstpreset"},
         {{"--help"}, "LV2: a folder NAME.lv2"},
         {{"--help"}, "VST 3: a folder NAME.vst3"},
@@ -436,6 +529,7 @@ TEST_F(HostTest, EveryCommandHasHelp) {
         {{"preset", "save", "--help"}, "plughost preset save BUNDLE OUT.vstpreset"},
         {{"preset", "info", "--help"}, "plughost preset info FILE.vstpreset"},
         {{"compare", "--help"}, "plughost compare A.wav B.wav"},
+        {{"compare", "--help"}, "0 the same, 1 they differ (a sample or the\n      length), 2 trouble"},
         {{"wavinfo", "--help"}, "plughost wavinfo FILE.wav"},
         {{"generate", "--help"}, "plughost generate OUT.wav"},
     };
@@ -879,6 +973,8 @@ TEST_F(HostTest, Lv2MistakesAreRefusedBeforeRendering) {
          {"Cutoff 19 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
         {{"render", bundle, in, out, "--set", "cutoff=20001"},
          {"Cutoff 20001 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
+        {{"render", bundle, in, out, "--set", "Cutoff=20000.01"},
+         {"Cutoff 20000.01 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
         {{"render", bundle, in, out, "--automate", "Cutoff=0s:300,1s:25000"},
          {"Cutoff 25000 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
         {{"render", bundle, in, out, "--set", "Resonance=2"}, {"the plug-in has no parameter 'Resonance'"}},
@@ -1119,6 +1215,8 @@ TEST_F(HostTest, ClapMistakesAreRefused) {
         {{"render", clap, in, out, "--set", "Cutoff=19"},
          {"Cutoff 19 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
         {{"render", clap, in, out, "--set", "cutoff=20001"}, {"Cutoff 20001 Hz is outside the parameter's range"}},
+        {{"render", clap, in, out, "--set", "Cutoff=20000.01"},
+         {"Cutoff 20000.01 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
         {{"render", clap, in, out, "--automate", "Cutoff=0s:300,1s:25000"},
          {"Cutoff 25000 Hz is outside the parameter's range"}},
         {{"render", clap, in, out, "--class", "com.example.nothing"},
@@ -1141,6 +1239,68 @@ TEST_F(HostTest, ClapMistakesAreRefused) {
         std::set<std::string> after = filesBelow(dir);
         after.erase("output.txt");
         EXPECT_EQ(after, before) << line << ": wrote something";
+    }
+}
+
+// A module of another CPU, in every format, is named as such before the
+// system's loader gets to mislead ("No such file", "refused the rate"):
+// copies of the built modules with the ELF header's machine changed.
+TEST_F(HostTest, ModulesOfAnotherCpuAreNamedSo) {
+    const std::string module = LoadedModule::moduleFileOf(hv_test::bundleUnderTest());
+    std::vector<uint8_t> elf;
+    {
+        std::ifstream f(module, std::ios::binary);
+        elf.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(elf.size(), 20u);
+    ASSERT_EQ(elf[5], 1) << "a little-endian module";
+    const unsigned ours = elf[18] | elf[19] << 8;
+    ASSERT_TRUE(ours == 62 || ours == 183) << "machine " << ours;
+    const unsigned foreign = ours == 62 ? 183 : 62;
+    auto cpuName = [](unsigned machine) { return machine == 62 ? "x86-64" : "AArch64"; };
+    const std::string named = std::string("built for ") + cpuName(foreign) + "; this host runs " + cpuName(ours);
+    auto writeForeign = [&](const std::string& from, const std::string& to) {
+        std::ifstream f(from, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 20u) << from;
+        bytes[18] = (uint8_t)(foreign & 0xFF);
+        bytes[19] = (uint8_t)(foreign >> 8);
+        std::ofstream(to, std::ios::binary | std::ios::trunc).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+    };
+    writeWav("in.wav", testSignal(480), 48000);
+    const std::string in = path("in.wav"), out = path("out.wav");
+    const std::string folder = path("foreign.vst3/Contents/" + module.substr(module.rfind("/Contents/") + 10));
+    ASSERT_EQ(system(("mkdir -p " + quote(folder.substr(0, folder.rfind('/')))).c_str()), 0);
+    writeForeign(module, folder.substr(0, folder.rfind('/')) + "/foreign.so");
+    writeForeign(module, path("bare.so"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {{"render", path("bare.so"), in, out}, "cannot load the module " + path("bare.so") + ": it is " + named},
+        {{"info", path("foreign.vst3")}, "it is " + named},
+    };
+    if (!lv2BundleUnderTest().empty()) {
+        ASSERT_EQ(shell("cp -R " + quote(lv2BundleUnderTest()) + " " + quote(path("foreign.lv2"))), 0) << output;
+        for (const auto& file : filesBelow(path("foreign.lv2")))
+            if (file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0)
+                writeForeign(path("foreign.lv2/" + file), path("foreign.lv2/" + file));
+        cases.push_back({{"render", path("foreign.lv2"), in, out}, "foreign.lv2 cannot load here: its module "});
+        cases.push_back({{"info", path("foreign.lv2")}, "is " + named});
+    }
+    if (!clapFileUnderTest().empty()) {
+        writeForeign(clapFileUnderTest(), path("foreign.clap"));
+        cases.push_back({{"render", path("foreign.clap"), in, out}, "foreign.clap cannot load here: it is " + named});
+    }
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += " " + a;
+        EXPECT_EQ(host(c.args), 1) << line << ": " << output;
+        EXPECT_NE(output.find(c.message), std::string::npos) << line << "\nexpected '" << c.message << "' in: " << output;
+        EXPECT_NE(output.find(named), std::string::npos) << line << ": " << output;
+        EXPECT_EQ(output.find("No such file"), std::string::npos) << line << ": " << output;
+        EXPECT_EQ(output.find("refused"), std::string::npos) << line << ": " << output;
     }
 }
 
