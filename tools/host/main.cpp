@@ -77,11 +77,13 @@ static const Command commands[] = {
      commandInfo, -1},
     {"render", "BUNDLE IN.wav OUT.wav", 3,
      "--rate --block --set --automate --state-in --preset --state-out --class --channel",
-     "      --rate HZ            sample rate given to the plug-in (default: the file's)\n"
-     "      --block N            block size (default 512)\n"
+     "      --rate HZ            sample rate given to the plug-in, 1000 .. 768000\n"
+     "                           (default: the file's)\n"
+     "      --block N            block size, 1 .. 65536 (default 512)\n"
      "      --set NAME=VALUE     parameter value in plain units, inside the parameter's\n"
      "                           range (e.g. --set Cutoff=500)\n"
-     "      --automate NAME=T:V,T:V,...  timed breakpoints, T in s or ms, V plain;\n"
+     "      --automate NAME=T:V,T:V,...  timed breakpoints, T in s or ms (at most a\n"
+     "                           day, 86400 s), V plain;\n"
      "                           linear in the normalized value between breakpoints\n"
      "      --state-in FILE      state loaded before processing (VST 3, CLAP)\n"
      "      --preset FILE|LABEL  VST 3: a .vstpreset loaded into the processor and the\n"
@@ -92,7 +94,7 @@ static const Command commands[] = {
      "      --class HEX|URI|ID   the plug-in to create: a VST 3 class ID, an LV2 URI,\n"
      "                           a CLAP plug-in id\n"
      "                           (default: the bundle's first audio effect)\n"
-     "      --channel N          which channel of IN to render (default 1)\n"
+     "      --channel N          which channel of IN to render, 1 .. 1024 (default 1)\n"
      "      IN is read through libsndfile; of several channels only one is rendered.\n"
      "      OUT is mono 32-bit float WAV, as long as IN. The plug-in starts settled on\n"
      "      the values given by --set, --state-in or --preset.\n",
@@ -102,7 +104,9 @@ static const Command commands[] = {
      "      --svg OUT.svg [--csv OUT.csv] [--rate HZ] [--block N] [--set NAME=VALUE]\n"
      "      [--state-in FILE | --preset FILE|LABEL] [--class HEX|URI] [--mark NAME]\n"
      "      [--per-octave N]\n"
-     "      magnitude response measured with sine bursts, drawn as SVG (and/or CSV)\n",
+     "      magnitude response measured with sine bursts, drawn as SVG (and/or CSV);\n"
+     "      --rate 1000 .. 768000 (default 48000), --block 1 .. 65536 (default 512),\n"
+     "      --per-octave 1 .. 100 points from 20 Hz up (default 12)\n",
      commandResponse, -1},
     {"preset save", "BUNDLE OUT.vstpreset", 2, "--set --state-in --preset --class",
      "      [--set NAME=VALUE] [--state-in FILE] [--class HEX]\n"
@@ -116,9 +120,9 @@ static const Command commands[] = {
      "      [--channel N] [--channel-b N] [--max-lag N]\n"
      "      null test of one channel of each file (--channel for A, --channel-b\n"
      "      for B, default 1): the frames of each, the lag (B behind A, 0..N\n"
-     "      samples, default 0) at which they agree best, the frames compared\n"
-     "      there, how many of those differ, the frames left unpaired when the\n"
-     "      lengths differ, the largest difference and RMS levels\n"
+     "      samples, N at most 96000, default 0) at which they agree best, the\n"
+     "      frames compared there, how many of those differ, the frames left\n"
+     "      unpaired when the lengths differ, the largest difference, RMS levels\n"
      "      exit status, as cmp's: 0 the same, 1 they differ (a sample or the\n"
      "      length), 2 trouble (a file unread, a wrong option)\n",
      commandCompare, -1},
@@ -126,7 +130,9 @@ static const Command commands[] = {
      -1},
     {"generate", "OUT.wav", 1, "--rate --seconds --signal",
      "      [--rate HZ] [--seconds S] [--signal demo|noise|saw|sine:HZ|impulse]\n"
-     "      a test signal as mono 32-bit float WAV (demo: noise, then a rising saw)\n",
+     "      a test signal as mono 32-bit float WAV (demo: noise, then a rising saw);\n"
+     "      --rate 1000 .. 768000 (default 48000), --seconds 0.001 .. 600 (default 6),\n"
+     "      sine:HZ below half the rate\n",
      commandGenerate, 0},
     {"find", "[NAME]", 1, "",
      "      the plug-ins found where each format's hosts look for bundles on Linux\n"
