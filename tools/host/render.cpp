@@ -123,7 +123,7 @@ bool parseAutomation(const LoadedPlugin& plugin, const std::string& text, Automa
         double seconds, plain;
         if (!parseNumber(time, seconds) || !(seconds * scale >= 0 && seconds * scale <= latestBreakpoint)) {
             error = "--automate breakpoint '" + item + "': the time is " +
-                    (parseNumber(time, seconds) ? "outside 0 .. " + numberText(latestBreakpoint) + " s" : "no number") +
+                    (parseNumber(time, seconds) ? "outside 0 .. " + numberText(latestBreakpoint) + " s" : "not a number") +
                     expected;
             return false;
         }
