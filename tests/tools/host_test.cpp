@@ -367,11 +367,16 @@ TEST_F(HostTest, CompareExitsAsCmpAndReportsTheLengths) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"compare"};
-        for (const auto& a : c.args) args.push_back(a.size() > 4 && a.compare(a.size() - 4, 4, ".wav") == 0 ? path(a) : a);
+        for (const auto& a : c.args)
+            args.push_back(a.size() > 4 && a.compare(a.size() - 4, 4, ".wav") == 0 ? path(a) : a);
         EXPECT_EQ(host(args), c.status) << c.name << ": " << output;
         for (const auto& line : c.lines)
             EXPECT_NE(output.find(line), std::string::npos) << c.name << ": expected '" << line << "' in: " << output;
-        if (c.status < 2) EXPECT_EQ(output.find("lengths differ") != std::string::npos, output.find("unpaired 0 0\n") == std::string::npos) << c.name;
+        // The lengths are said to differ exactly when frames are left unpaired.
+        if (c.status < 2)
+            EXPECT_EQ(output.find("lengths differ") != std::string::npos,
+                      output.find("unpaired 0 0\n") == std::string::npos)
+                << c.name;
     }
 }
 

@@ -546,7 +546,8 @@ static int commandCompare(const Options& o) {
     for (int lag = 0; lag <= o.maxLag; lag++) {
         const size_t n = paired(lag);
         size_t mismatches = std::max(na, nb - std::min(nb, (size_t)lag)) - n;
-        for (size_t i = 0; i < n && mismatches < bestMismatches; i++) mismatches += a.samples[i] != b.samples[i + (size_t)lag];
+        for (size_t i = 0; i < n && mismatches < bestMismatches; i++)
+            mismatches += a.samples[i] != b.samples[i + (size_t)lag];
         if (mismatches < bestMismatches) {
             bestMismatches = mismatches;
             bestLag = lag;
@@ -569,10 +570,12 @@ static int commandCompare(const Options& o) {
     std::printf("frames %zu %zu\nlag %d\ncompared %zu\ndiffering %zu\nunpaired %zu %zu\nmax_abs_diff %.9g\n"
                 "rms_diff %.9g\nrms_a %.9g\nrms_b %.9g\n",
                 na, nb, bestLag, n, differing, unpairedA, unpairedB, maxDiff, rms(sumSq), rms(sumA), rms(sumB));
-    if (unpairedA || unpairedB)
+    if (unpairedA || unpairedB) {
+        const std::string afterLag =
+            bestLag ? " (" + std::to_string(nb - std::min(nb, (size_t)bestLag)) + " after the lag)" : "";
         std::printf("lengths differ: A has %zu frames, B %zu%s; the last %zu of %s were compared with nothing\n", na, nb,
-                    bestLag ? (" (" + std::to_string(nb - std::min(nb, (size_t)bestLag)) + " after the lag)").c_str() : "",
-                    unpairedA + unpairedB, unpairedA ? "A" : "B");
+                    afterLag.c_str(), unpairedA + unpairedB, unpairedA ? "A" : "B");
+    }
     return differing || unpairedA || unpairedB ? 1 : 0;
 }
 
@@ -611,7 +614,8 @@ static int commandGenerate(const Options& o) {
         char* end = nullptr;
         double hz = std::strtod(text.c_str(), &end);
         if (text.empty() || *end || !(hz > 0 && hz < rate / 2))
-            return usageError(commandNamed("generate"), "--signal " + kind + ": expected sine:HZ with HZ above 0 and below " +
+            return usageError(commandNamed("generate"), "--signal " + kind +
+                                                            ": expected sine:HZ with HZ above 0 and below " +
                                                             numberText(rate / 2) + " Hz, half the sample rate of " +
                                                             numberText(rate) + " Hz");
         sample = [=](size_t i) { return (float)(0.5 * std::sin(2 * pi * hz * (double)i / rate)); };

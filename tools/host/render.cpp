@@ -122,9 +122,9 @@ bool parseAutomation(const LoadedPlugin& plugin, const std::string& text, Automa
         }
         double seconds, plain;
         if (!parseNumber(time, seconds) || !(seconds * scale >= 0 && seconds * scale <= latestBreakpoint)) {
+            const bool number = parseNumber(time, seconds);
             error = "--automate breakpoint '" + item + "': the time is " +
-                    (parseNumber(time, seconds) ? "outside 0 .. " + numberText(latestBreakpoint) + " s" : "not a number") +
-                    expected;
+                    (number ? "outside 0 .. " + numberText(latestBreakpoint) + " s" : "not a number") + expected;
             return false;
         }
         if (!parseNumber(item.substr(colon + 1), plain)) {
@@ -168,9 +168,9 @@ bool renderMono(LoadedPlugin& plugin, double rate, const RenderJob& job, const s
             points.push_back({lane.id, 0, first});
             int previous = 0;
             // The breakpoints inside the block: after its first sample, before its last.
-            auto inside = std::partition_point(lane.points.begin(), lane.points.end(), [&](const std::pair<double, double>& bp) {
-                return std::ceil(bp.first * rate - (double)start) <= 0;
-            });
+            auto inside = std::partition_point(
+                lane.points.begin(), lane.points.end(),
+                [&](const std::pair<double, double>& bp) { return std::ceil(bp.first * rate - (double)start) <= 0; });
             for (auto bp = inside; bp != lane.points.end(); ++bp) {
                 double at = std::ceil(bp->first * rate - (double)start);
                 if (at >= n - 1) break;

@@ -13,12 +13,11 @@ struct Machine {
     const char* folderCpu;
 };
 const Machine machines[] = {
-    {3, "32-bit x86", "i686"},     {62, "x86-64", "x86_64"},          {40, "32-bit ARM", "armv7l"},
-    {183, "AArch64", "aarch64"},   {243, "RISC-V", "riscv64"},        {8, "MIPS", "mips"},
-    {20, "PowerPC", "ppc"},        {21, "64-bit PowerPC", "ppc64le"}, {22, "IBM Z", "s390x"},
-    {258, "LoongArch", "loongarch64"}, {2, "SPARC", "sparc"},         {43, "SPARC V9", "sparc64"},
+    {3, "32-bit x86", "i686"},      {62, "x86-64", "x86_64"},          {40, "32-bit ARM", "armv7l"},
+    {183, "AArch64", "aarch64"},    {243, "RISC-V", "riscv64"},        {8, "MIPS", "mips"},
+    {20, "PowerPC", "ppc"},         {21, "64-bit PowerPC", "ppc64le"}, {22, "IBM Z", "s390x"},
+    {258, "LoongArch", "loongarch64"}, {2, "SPARC", "sparc"},          {43, "SPARC V9", "sparc64"},
 };
-
 const Machine* machineNumbered(unsigned number) {
     for (const Machine& m : machines)
         if (m.number == number) return &m;
@@ -47,7 +46,8 @@ std::string foreignCpuReason(const std::string& moduleFile) {
     }
     if (!host || got < sizeof header || std::memcmp(header, "\x7f" "ELF", 4) != 0) return "";
     // e_machine, two bytes at 18, in the file's own byte order (EI_DATA 2: big-endian).
-    const unsigned number = header[5] == 2 ? (unsigned)(header[18] << 8 | header[19]) : (unsigned)(header[19] << 8 | header[18]);
+    const unsigned number =
+        header[5] == 2 ? (unsigned)(header[18] << 8 | header[19]) : (unsigned)(header[19] << 8 | header[18]);
     if (number == host->number) return "";
     const Machine* module = machineNumbered(number);
     return std::string("built for ") + (module ? module->name : "ELF machine " + std::to_string(number)) +
