@@ -9,8 +9,8 @@
 # names them all, and LV2 and CLAP renders with the VST 3 renders' samples.
 # Before it, an unknown option and a missing input are refused before
 # anything is built or installed; after it, a file that is no audio is
-# refused before anything is installed, and --prefix and --out put
-# everything there and nothing in the home.
+# refused before anything is installed, and your own file with --prefix and
+# --out is rendered, everything put there and nothing in the home.
 # It builds in its copy, with every core unless CMAKE_BUILD_PARALLEL_LEVEL
 # says otherwise.
 set -euo pipefail
@@ -126,17 +126,23 @@ grep -q '^demo: notes.txt: ' "$work/not-audio.log" || fail "'$demo notes.txt' do
 home_is_empty "$home" || fail "'$demo notes.txt' left $(ls -A "$home" | xargs) in the home"
 
 home=$(empty_home home-prefix)
-if run "$home" "$work/prefix.log" --prefix there --out results; then
+# Your own audio: any length, here the first render's.
+cp "$out/demo-output.wav" "$copy/my.wav"
+if run "$home" "$work/prefix.log" my.wav --prefix there --out results; then
   for file in lib/vst3/hv_example_fx_lp1.vst3/Contents/x86_64-linux/hv_example_fx_lp1.so \
       lib/lv2/hv_example_fx_lp1.lv2/manifest.ttl lib/clap/hv_example_fx_lp1.clap \
       "share/vst3/presets/$preset_folder/Warm Tape.vstpreset"; do
     [[ -s $copy/there/$file ]] || fail "--prefix there: no there/$file"
   done
   [[ -s $copy/results/demo-clap-warm-tape.wav && -s $copy/results/response.svg ]] || fail "--out results: no results in results/"
+  frames() { "$host" wavinfo "$1" | awk '$1 == "frames" { print $2 }'; }
+  [[ "$(frames "$copy/results/demo-output.wav")" == "$(frames "$copy/my.wav")" ]] ||
+    fail "the render of my.wav is not as long as my.wav"
+  [[ ! -e $copy/results/demo-input.wav ]] || fail "with my.wav the demo still generated its own input"
   home_is_empty "$home" || fail "--prefix left $(ls -A "$home" | xargs) in the home"
 else
   tail -20 "$work/prefix.log" >&2
-  fail "'$demo --prefix there --out results' failed"
+  fail "'$demo my.wav --prefix there --out results' failed"
 fi
-((failures == 0)) && echo "newcomer: a file that is no audio is refused with nothing installed; --prefix and --out put everything there"
+((failures == 0)) && echo "newcomer: a file that is no audio is refused with nothing installed; my.wav with --prefix and --out is rendered, everything put there"
 ((failures == 0))
