@@ -85,7 +85,8 @@ else
   clap=$HOME/.clap/hv_example_fx_lp1.clap
   presets=$HOME/.vst3/presets/$preset_folder
 fi
-installed=("$bundle" "$clap" "$presets/Warm Tape.vstpreset")
+installed=("$bundle" "$clap")
+for preset in build/default/presets/"$preset_folder"/*.vstpreset; do installed+=("$presets/${preset##*/}"); done
 # The LV2 bundle where the build makes one (Linux with lv2-dev).
 has_lv2=0
 grep -q '^HV_LV2_BUNDLE_DIR:' build/default/CMakeCache.txt && has_lv2=1 && installed+=("$lv2_bundle")
@@ -100,6 +101,11 @@ DESTDIR=$trial/root cmake --install build/default "${install_args[@]}" >"$trial/
   { cat "$trial/log" >&2; fail "the install failed in a scratch folder; nothing was installed"; }
 for path in "${installed[@]}"; do
   [[ -e $trial/root$path ]] || fail "the install does not make $path; nothing was installed"
+  # ... and its folder, or the first one of its parents that exists, can be
+  # written to.
+  folder=${path%/*}
+  while [[ ! -e $folder ]]; do folder=${folder%/*}; done
+  [[ -w ${folder:-/} ]] || fail "cannot write in ${folder:-/} (for $path); nothing was installed"
 done
 rm -rf "$trial"
 cmake --install build/default "${install_args[@]}"
