@@ -6,12 +6,23 @@
 # covers the file and stripping would void it.
 #
 #   hv_install_plugin(SOURCE <the file or bundle folder as built>
+#                     TARGETS <the targets that build SOURCE>
 #                     USER_FOLDER <the user's folder, as the install script
 #                                  evaluates it: "\$ENV{HOME}/.lv2">
 #                     PREFIX_FOLDER <below the prefix: lib/lv2>
 #                     [MODULE <the module's path inside a bundle folder>])
+#
+# `hv_installable` builds everything the install rules install: build it
+# before `cmake --install` (tools/demo.sh does). Each rule adds the targets
+# that make its files, so a new installed file cannot be left unbuilt.
+add_custom_target(hv_installable)
+
 function(hv_install_plugin)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "SOURCE;USER_FOLDER;PREFIX_FOLDER;MODULE" "")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "SOURCE;USER_FOLDER;PREFIX_FOLDER;MODULE" "TARGETS")
+  if(NOT arg_TARGETS)
+    message(FATAL_ERROR "hv_install_plugin(SOURCE ${arg_SOURCE}): name the TARGETS that build it")
+  endif()
+  add_dependencies(hv_installable ${arg_TARGETS})
   get_filename_component(name "${arg_SOURCE}" NAME)
   set(module "")
   if(arg_MODULE)
@@ -28,10 +39,11 @@ function(hv_install_plugin)
     set(hv_dir \"\${CMAKE_INSTALL_PREFIX}/${arg_PREFIX_FOLDER}\")
   endif()
   file(REMOVE_RECURSE \"\$ENV{DESTDIR}\${hv_dir}/${name}\")
+  # file(INSTALL) puts DESTDIR before its destination itself.
   if(IS_DIRECTORY \"${arg_SOURCE}\")
-    file(INSTALL DESTINATION \"\$ENV{DESTDIR}\${hv_dir}\" TYPE DIRECTORY FILES \"${arg_SOURCE}\" USE_SOURCE_PERMISSIONS)
+    file(INSTALL DESTINATION \"\${hv_dir}\" TYPE DIRECTORY FILES \"${arg_SOURCE}\" USE_SOURCE_PERMISSIONS)
   else()
-    file(INSTALL DESTINATION \"\$ENV{DESTDIR}\${hv_dir}\" TYPE FILE FILES \"${arg_SOURCE}\" USE_SOURCE_PERMISSIONS)
+    file(INSTALL DESTINATION \"\${hv_dir}\" TYPE FILE FILES \"${arg_SOURCE}\" USE_SOURCE_PERMISSIONS)
   endif()
   set(hv_module \"\$ENV{DESTDIR}\${hv_dir}/${name}${module}\")
   if(NOT \"${strip}\" STREQUAL \"\" AND NOT IS_DIRECTORY \"\${hv_module}\")

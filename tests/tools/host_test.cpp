@@ -814,6 +814,41 @@ TEST_F(HostTest, InstallStripsTheModuleAndPlacesThePresets) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "saved over it in a host");
 }
 
+// A staged install (DESTDIR, as a package build makes one) puts every
+// plug-in and the presets below the staging folder, once, and nothing
+// outside it: with a prefix of its own and for the user alike.
+TEST_F(HostTest, StagedInstallPutsEverythingBelowTheStagingFolder) {
+    const std::string build = HV_BUILD_DIR;
+    std::set<std::string> parts = {"lib/vst3/hv_example_fx_lp1.vst3/Contents/x86_64-linux/hv_example_fx_lp1.so"};
+    if (*HV_CLAP_FILE) parts.insert("lib/clap/hv_example_fx_lp1.clap");
+    if (*HV_LV2_BUNDLE) parts.insert("lib/lv2/hv_example_fx_lp1.lv2/hv_example_fx_lp1.so");
+    for (const std::string& preset : filesBelow(HV_FACTORY_PRESETS_DIR))
+        parts.insert("share/vst3/presets/" HV_PRESET_SUBDIR "/" + preset);
+    const std::string prefix = path("prefix");
+    ASSERT_EQ(shell("DESTDIR=" + quote(path("stage")) + " " + quote(HV_CMAKE) + " --install " + quote(build) +
+                    " --prefix " + quote(prefix)),
+              0)
+        << output;
+    std::set<std::string> staged = filesBelow(path("stage") + prefix);
+    for (const std::string& part : parts) EXPECT_EQ(staged.count(part), 1u) << part;
+    struct stat st;
+    EXPECT_NE(stat(prefix.c_str(), &st), 0) << "the install wrote outside the staging folder";
+
+    const std::string home = path("home");
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(shell("HOME=" + quote(home) + " DESTDIR=" + quote(path("userstage")) + " " + quote(HV_CMAKE) +
+                    " --install " + quote(build)),
+              0)
+        << output;
+    staged = filesBelow(path("userstage") + home);
+    for (const std::string& part : {std::string(".vst3/hv_example_fx_lp1.vst3/Contents/x86_64-linux/hv_example_fx_lp1.so"),
+                                    std::string(".vst3/presets/" HV_PRESET_SUBDIR "/Warm Tape.vstpreset")})
+        EXPECT_EQ(staged.count(part), 1u) << part;
+    if (*HV_CLAP_FILE) EXPECT_EQ(staged.count(".clap/hv_example_fx_lp1.clap"), 1u);
+    if (*HV_LV2_BUNDLE) EXPECT_EQ(staged.count(".lv2/hv_example_fx_lp1.lv2/hv_example_fx_lp1.so"), 1u);
+    EXPECT_TRUE(filesBelow(home).empty()) << "the install wrote in the home itself";
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ LV2

@@ -5,10 +5,12 @@
 #   umask, the times of the files they are made from and the folder the
 #   source is in (a second build from nothing in a copy of it);
 # - lintian reports no error and no warning on either;
-# - the amd64 package installs with dpkg, and then, with no path variable
-#   set, lilv finds the LV2 plug-in with its presets, Ardour's scanner
+# - the amd64 package installs with the README's line (taken from its
+#   "Installing on Debian and Ubuntu" section), and then, with no path
+#   variable set, lilv finds the LV2 plug-in with its presets, Ardour's scanner
 #   records the VST 3 plug-in, the CLAP file is a CLAP module and the VST 3
-#   presets are where VST 3 hosts look; purging it leaves none of its files;
+#   presets are where VST 3 hosts look; purging it with the README's line
+#   leaves none of its files;
 # - the arm64 package holds AArch64 modules only, which pass the module
 #   checks and, unpacked as they are, pass the host-level tests under
 #   qemu-user (the render hash among them); the amd64 package's pass them
@@ -126,8 +128,25 @@ fi
 # folders: /usr/lib, /usr/share/doc ...), to tell what purging must remove.
 dpkg-deb -c "$amd64" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +\./, ""); print }' | sed 's|/$||' | grep . >"$work/paths"
 while IFS= read -r path; do [[ -e $path ]] && echo "$path"; done <"$work/paths" >"$work/before"
+# The README's install and purge lines, run as shown from the top of the
+# tree; apt answers its own questions, and waits for another apt.
+readme_line() {
+  awk -v verb="$1" '/^## / { on = /^## Installing on Debian/; next }
+    on && $1 == "apt" && $2 == verb { sub(/^ +/, ""); sub(/[ \t]+#.*$/, ""); print; exit }' README.md
+}
+install_line=$(readme_line install)
+purge_line=$(readme_line purge)
+[[ -n $install_line && -n $purge_line ]] ||
+  { fail "README's 'Installing on Debian and Ubuntu' shows no 'apt install' or no 'apt purge' line"; exit 1; }
+[[ "$(awk '{ print $NF }' <<<"$install_line")" -ef "$amd64" ]] ||
+  { fail "README installs '$(awk '{ print $NF }' <<<"$install_line")'; the build makes $amd64"; exit 1; }
+[[ "$(awk '{ print $NF }' <<<"$purge_line")" == "$package" ]] ||
+  { fail "README purges '$(awk '{ print $NF }' <<<"$purge_line")', not $package"; exit 1; }
+printf '%s\n' 'APT::Get::Assume-Yes "true";' 'DPkg::Lock::Timeout "600";' >"$work/apt.conf"
+readme_apt() { APT_CONFIG=$work/apt.conf DEBIAN_FRONTEND=noninteractive bash -c "$1" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; return 1; }; }
 installed=1
-dpkg -i "$amd64" >/dev/null
+readme_apt "$install_line" || { fail "'$install_line' failed"; exit 1; }
+echo "debian: installed with README's '$install_line'"
 unset VST3_PATH LV2_PATH CLAP_PATH
 # A home of its own, so that nothing in the user's ~/.lv2, ~/.vst3 or
 # ~/.clap stands in for the installed files.
@@ -166,8 +185,9 @@ for preset in bundle/presets/*.vstpreset; do
   cmp -s "$preset" "$factory/$(basename "$preset")" || fail "no factory preset $factory/$(basename "$preset")"
 done
 
-dpkg --purge "$package" >/dev/null
-installed=0
+readme_apt "$purge_line" || fail "'$purge_line' failed"
+dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || installed=0
+echo "debian: purged with README's '$purge_line'"
 left=$(while IFS= read -r path; do
   [[ -e $path ]] && ! grep -qxF "$path" "$work/before" && echo "$path"
 done <"$work/paths" || true)
