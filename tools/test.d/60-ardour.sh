@@ -55,9 +55,15 @@ work=$(mktemp -d /tmp/hv-ardour.XXXXXX)
 if [[ -n "${HV_ARDOUR_KEEP:-}" ]]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
 
 # Ardour's configuration, cache, plug-in paths and the home folder where it
-# looks for VST 3 presets stay inside the work folder.
-export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache VST3_PATH=$work/vst3 LV2_PATH=$work/lv2
-vst3_presets="$work/home/.vst3/presets/Kelvaron/$plugin"
+# looks for VST 3 presets (~/.vst3 among its VST 3 folders) stay inside the
+# work folder. What the machine has installed cannot stand in for the bundles:
+# LV2_PATH is the whole of lilv's search path, and Ardour adds
+# /usr/local/lib/vst3 and /usr/lib/vst3 to VST3_PATH but, headless, takes a
+# VST 3 plug-in only from its scan cache, which holds the scan below alone.
+# (LADSPA modules it loads from the system's folders whatever LADSPA_PATH
+# says; none is on a track.)
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache VST3_PATH=$work/vst3 LV2_PATH=$work/lv2
+vst3_presets="$HOME/.vst3/presets/Kelvaron/$plugin"
 mkdir -p "$VST3_PATH" "$LV2_PATH" "$vst3_presets" "$work/out"
 cp -R "$lv2_bundle" "$LV2_PATH/"
 cp bundle/presets/*.vstpreset "$vst3_presets/"
@@ -77,7 +83,7 @@ high=$(awk 'BEGIN { printf "%.17g", 20 * exp(0.625 * log(1000)) }')
 
 # Ardour's own wrapper (ardour7-lua) only sets these and starts luasession;
 # here gdb starts luasession.
-luasession=("HOME=$work/home" "LD_LIBRARY_PATH=$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" ARDOUR_DATA_PATH=/usr/share/ardour7
+luasession=("LD_LIBRARY_PATH=$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" ARDOUR_DATA_PATH=/usr/share/ardour7
   ARDOUR_CONFIG_PATH=/etc/ardour7 "ARDOUR_DLL_PATH=$ardour_lib" "VAMP_PATH=$ardour_lib/vamp" "$ardour_lib/luasession")
 mkdir -p "$XDG_CONFIG_HOME/ardour7/scripts"
 cp tools/ardour/hv_test_noise.lua tools/ardour/hv_test_capture.lua "$XDG_CONFIG_HOME/ardour7/scripts/"
