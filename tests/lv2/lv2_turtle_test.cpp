@@ -8,7 +8,6 @@
 #include <lilv/lilv.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
