@@ -39,13 +39,40 @@ done
 
 bash "$here/deps.sh" || { echo "installing dependencies failed"; exit 1; }
 
+# Each stage runs in a home of its own, empty, without the caller's plug-in
+# paths and XDG folders: no test reads the user's plug-ins (~/.lv2, LV2_PATH
+# ...) or writes into the user's home by accident. A stage that tests where
+# hosts look makes up those folders itself; 62-debian installs in the
+# system's. git keeps the user's own settings (safe.directory among them).
+real_git_config=${GIT_CONFIG_GLOBAL:-}
+for candidate in "$HOME/.gitconfig" "${XDG_CONFIG_HOME:-$HOME/.config}/git/config"; do
+  [[ -z $real_git_config && -f $candidate ]] && real_git_config=$candidate
+done
+stage_home=
+trap 'rm -rf "$stage_home"' EXIT
+trap 'exit 130' INT TERM HUP
+run_stage() {
+  stage_home=$(mktemp -d "${TMPDIR:-/tmp}/hv-test-home.XXXXXX") || return 1
+  local status=0
+  (
+    export HOME=$stage_home
+    [[ -n $real_git_config ]] && export GIT_CONFIG_GLOBAL=$real_git_config
+    unset LV2_PATH CLAP_PATH VST3_PATH VST_PATH LXVST_PATH LADSPA_PATH DSSI_PATH \
+      XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME
+    exec bash "$1"
+  ) || status=$?
+  rm -rf "$stage_home"
+  stage_home=
+  return "$status"
+}
+
 passed=0
 failed=0
 for stage in "${selected[@]}"; do
   name=$(basename "$stage" .sh)
   echo "=== $name"
   start=$SECONDS
-  if bash "$stage"; then
+  if run_stage "$stage"; then
     passed=$((passed + 1))
     echo "=== $name passed ($((SECONDS - start)) s)"
   else

@@ -46,9 +46,11 @@ TEST(ClapInstall, InTheUsersClapFolderOrThePrefixesLibClap) {
     char pattern[] = "/tmp/hv_clap_install_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string scratch = pattern;
-    run(std::string("'") + HV_CMAKE + "' --install '" HV_BUILD_DIR "' --prefix '" + scratch + "/prefix'");
+    // A DESTDIR of the caller's would move every file below it.
+    const std::string install = std::string("env -u DESTDIR '") + HV_CMAKE + "' --install '" HV_BUILD_DIR "'";
+    run(install + " --prefix '" + scratch + "/prefix'");
     expectInstalledModule(scratch + "/prefix/lib/clap/hv_example_fx_lp1.clap");
-    run("mkdir -p '" + scratch + "/home' && HOME='" + scratch + "/home' '" + HV_CMAKE + "' --install '" HV_BUILD_DIR "'");
+    run("mkdir -p '" + scratch + "/home' && HOME='" + scratch + "/home' " + install);
     expectInstalledModule(scratch + "/home/.clap/hv_example_fx_lp1.clap");
     run("rm -rf '" + scratch + "'");
 }

@@ -8,7 +8,6 @@
 #include <lilv/lilv.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -37,13 +36,17 @@ std::string bundleDir() {
     return module.substr(0, module.rfind('/') + 1);
 }
 
-// One lilv world over the LV2 schemas and the bundle under test.
+// One lilv world over the LV2 schemas and the bundle under test, and
+// nothing else: what the machine has installed (a user's saved preset of
+// this plug-in, another version of it) must not change what it reads.
 class Lv2Turtle : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The LV2 schemas (lv2-dev's bundles) give the plug-in classes.
-        setenv("LV2_PATH", "/usr/lib/lv2", 1);
         world = lilv_world_new();
+        // The LV2 schemas (links to lv2-dev's bundles) give the plug-in classes.
+        LilvNode* schemas = lilv_new_string(world, HV_LV2_SCHEMA_PATH);
+        lilv_world_set_option(world, LILV_OPTION_LV2_PATH, schemas);
+        lilv_node_free(schemas);
         lilv_world_load_all(world);
         LilvNode* bundle = lilv_new_file_uri(world, nullptr, bundleDir().c_str());
         lilv_world_load_bundle(world, bundle);

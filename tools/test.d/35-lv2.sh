@@ -38,10 +38,16 @@ if ! grep -q '^Found 0 errors' <<<"$validation"; then
 fi
 echo "lv2: sord_validate: $(grep '^Found' <<<"$validation")"
 
-# lilv over this bundle and the LV2 schemas of /usr/lib/lv2.
+# lilv over this bundle and lv2-dev's bundles (the schemas give the plug-in
+# classes), linked into a folder of the stage's own: nothing else the machine
+# has installed (another version of the plug-in, a preset saved for it) may
+# stand in for what is tested.
 mkdir "$scratch/path"
 ln -s "$bundle" "$scratch/path/"
-export LV2_PATH=$scratch/path:/usr/lib/lv2
+mapfile -t schema_bundles < <(dpkg -L lv2-dev | grep '/[^/]*\.lv2$')
+((${#schema_bundles[@]})) || { echo "lv2: dpkg -L lv2-dev lists no bundle" >&2; exit 1; }
+ln -s "${schema_bundles[@]}" "$scratch/path/"
+export LV2_PATH=$scratch/path
 lv2ls | grep -qxF "$uri" || { echo "lv2: lv2ls does not list $uri" >&2; exit 1; }
 info=$(lv2info "$uri")
 expect() {

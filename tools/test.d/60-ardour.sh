@@ -55,9 +55,15 @@ work=$(mktemp -d /tmp/hv-ardour.XXXXXX)
 if [[ -n "${HV_ARDOUR_KEEP:-}" ]]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
 
 # Ardour's configuration, cache, plug-in paths and the home folder where it
-# looks for VST 3 presets stay inside the work folder.
-export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache VST3_PATH=$work/vst3 LV2_PATH=$work/lv2
-vst3_presets="$work/home/.vst3/presets/Kelvaron/$plugin"
+# looks for VST 3 presets (~/.vst3 among its VST 3 folders) stay inside the
+# work folder. What the machine has installed cannot stand in for the bundles:
+# LV2_PATH is the whole of lilv's search path, and Ardour adds
+# /usr/local/lib/vst3 and /usr/lib/vst3 to VST3_PATH but, headless, takes a
+# VST 3 plug-in only from its scan cache, which holds the scan below alone.
+# LADSPA modules it loads into its own process from the system's folders
+# whatever LADSPA_PATH says (see hide_system_plugins below).
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache VST3_PATH=$work/vst3 LV2_PATH=$work/lv2
+vst3_presets="$HOME/.vst3/presets/Kelvaron/$plugin"
 mkdir -p "$VST3_PATH" "$LV2_PATH" "$vst3_presets" "$work/out"
 cp -R "$lv2_bundle" "$LV2_PATH/"
 cp bundle/presets/*.vstpreset "$vst3_presets/"
@@ -77,10 +83,33 @@ high=$(awk 'BEGIN { printf "%.17g", 20 * exp(0.625 * log(1000)) }')
 
 # Ardour's own wrapper (ardour7-lua) only sets these and starts luasession;
 # here gdb starts luasession.
-luasession=("HOME=$work/home" "LD_LIBRARY_PATH=$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" ARDOUR_DATA_PATH=/usr/share/ardour7
+luasession=("LD_LIBRARY_PATH=$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" ARDOUR_DATA_PATH=/usr/share/ardour7
   ARDOUR_CONFIG_PATH=/etc/ardour7 "ARDOUR_DLL_PATH=$ardour_lib" "VAMP_PATH=$ardour_lib/vamp" "$ardour_lib/luasession")
 mkdir -p "$XDG_CONFIG_HOME/ardour7/scripts"
 cp tools/ardour/hv_test_noise.lua tools/ardour/hv_test_capture.lua "$XDG_CONFIG_HOME/ardour7/scripts/"
+
+# Ardour looks in these folders whatever the variables say, and loads every
+# LADSPA module there into its own process: one that crashes would fail the
+# stage. Where a mount namespace of its own is allowed (root, or user
+# namespaces), luasession sees each of them empty.
+system_plugins=()
+for dir in /usr/local/lib64/ladspa /usr/local/lib/ladspa /usr/lib64/ladspa /usr/lib/ladspa \
+    /usr/local/lib/vst3 /usr/lib/vst3 /usr/local/lib64/lxvst /usr/local/lib/lxvst /usr/lib64/lxvst \
+    /usr/lib/lxvst /usr/local/lib64/linux_vst /usr/local/lib/linux_vst /usr/lib64/linux_vst /usr/lib/linux_vst \
+    /usr/lib/vst /usr/local/lib/vst /usr/local/lib/lv2 /usr/lib/lv2; do
+  [[ -d $dir ]] && system_plugins+=("$dir")
+done
+mkdir -p "$work/empty"
+hide_system_plugins=()
+for namespace in "unshare -m" "unshare -rm"; do
+  # shellcheck disable=SC2016
+  hide=($namespace --propagation private bash -c \
+    'empty=$1; shift; while [[ $1 != -- ]]; do mount --bind "$empty" "$1" || exit 1; shift; done; shift; exec "$@"' \
+    _ "$work/empty" "${system_plugins[@]}" --)
+  if "${hide[@]}" true 2>/dev/null; then hide_system_plugins=("${hide[@]}"); break; fi
+done
+((${#hide_system_plugins[@]})) ||
+  echo "ardour: no mount namespace here: Ardour sees the plug-ins of ${system_plugins[*]}"
 
 # Marks of our code in a stack: the module's file name and our source folder.
 module_name=$(basename "$bundle" .vst3)
@@ -93,7 +122,7 @@ steps=("$low" "$high" "preset=$preset")
 session() {
   rm -rf "$work/session" "$work/out" "$work"/ours*.wav
   mkdir -p "$work/out"
-  timeout -k 10 150 bash -c 'source "$1"; shift; hv_under_gdb "$@"' _ tools/triage.sh "$work/ardour.log" \
+  "${hide_system_plugins[@]}" timeout -k 10 150 bash -c 'source "$1"; shift; hv_under_gdb "$@"' _ tools/triage.sh "$work/ardour.log" \
     "$module_name" "$root/src/" -- "${luasession[@]}" "$root/tools/ardour/play_through_plugin.lua" \
     "$work/session" "$work/out" 1.5 "VST3=$plugin" "LV2=$plugin" play "${steps[@]}"
   local status=$?
