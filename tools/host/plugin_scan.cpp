@@ -1,0 +1,348 @@
+#include "plugin_scan.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+extern char** environ;
+
+// Defined by the sanitizers' runtimes (AddressSanitizer, ThreadSanitizer),
+// absent otherwise: the heap they keep is not the C library's.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+const char moduleScanCommand[] = "scan-module-in-child";
+
+namespace {
+
+const int answerDescriptor = 3;
+// Room for every plug-in name a module could sensibly offer, taken before
+// the heap is measured so that the answer itself is no leak.
+const size_t answerCapacity = 1 << 20;
+
+bool underSanitizer() { return __sanitizer_get_current_allocated_bytes != nullptr; }
+
+size_t heapInUse() {
+    if (underSanitizer()) return __sanitizer_get_current_allocated_bytes();
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// One line of the answer: a word, a tab, the text with control characters
+// made spaces. Never grows the answer past what it reserved.
+bool appendLine(std::string& answer, const char* word, const std::string& text) {
+    if (answer.size() + std::strlen(word) + text.size() + 16 > answer.capacity()) return false;
+    answer += word;
+    answer += '\t';
+    for (char c : text) answer += (unsigned char)c < 0x20 || c == 0x7f ? ' ' : c;
+    answer += '\n';
+    return true;
+}
+
+double now() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+int cpusAvailable() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return (int)std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+std::string signalName(int signal) {
+    const char* abbreviation = sigabbrev_np(signal);
+    return abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signal);
+}
+
+std::string secondsText(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", s);
+    return text;
+}
+
+// The child's environment: this one, except that under a sanitizer a
+// crash is left to end the child by its signal. The crash of a foreign
+// module is the scan's finding, told as such, not a sanitizer's report.
+std::vector<std::string> childEnvironment() {
+    std::vector<std::string> env;
+    const char crashesEndTheChild[] = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+    std::string asan = std::string("ASAN_OPTIONS=") + crashesEndTheChild;
+    for (char** e = environ; *e; e++) {
+        std::string entry = *e;
+        if (underSanitizer() && entry.compare(0, 13, "ASAN_OPTIONS=") == 0)
+            asan = entry + ":" + crashesEndTheChild;
+        else
+            env.push_back(entry);
+    }
+    if (underSanitizer()) env.push_back(asan);
+    return env;
+}
+
+struct Child {
+    size_t index = 0;
+    pid_t pid = -1;
+    int answerFd = -1, outputFd = -1;
+    std::string answer;
+    bool wroteOutput = false;
+    double deadline = 0;
+};
+
+// Reads what is there; false at the end of the stream.
+bool drain(int& fd, std::string* into, bool& any) {
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            any = true;
+            if (into) into->append(buffer, (size_t)n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return true;
+        close(fd);
+        fd = -1;
+        return false;
+    }
+}
+
+void closeChildStreams(Child& c) {
+    bool any = false;
+    if (c.answerFd >= 0) drain(c.answerFd, &c.answer, any);
+    if (c.outputFd >= 0) drain(c.outputFd, nullptr, c.wroteOutput);
+    if (c.answerFd >= 0) close(c.answerFd);
+    if (c.outputFd >= 0) close(c.outputFd);
+    c.answerFd = c.outputFd = -1;
+}
+
+bool spawnChild(const std::string& self, const std::string& path, const std::vector<std::string>& env, Child& c,
+                std::string& error) {
+    int answer[2], output[2];
+    if (pipe2(answer, O_CLOEXEC) != 0) {
+        error = std::string("no pipe for the scan: ") + strerror(errno);
+        return false;
+    }
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        error = std::string("no pipe for the scan: ") + strerror(errno);
+        close(answer[0]);
+        close(answer[1]);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, answer[1], answerDescriptor);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A group of its own, so that ending it ends whatever it started.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    // What this process ignores or catches, the child starts with as a
+    // program does.
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGCHLD, SIGALRM}) sigaddset(&defaults, s);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::vector<char*> argv = {(char*)"plughost", (char*)moduleScanCommand, (char*)path.c_str(), nullptr};
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back((char*)e.c_str());
+    envp.push_back(nullptr);
+    int failed = posix_spawn(&c.pid, self.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(answer[1]);
+    close(output[1]);
+    if (failed) {
+        close(answer[0]);
+        close(output[0]);
+        error = "cannot start the scan's child " + self + ": " + strerror(failed);
+        return false;
+    }
+    c.answerFd = answer[0];
+    c.outputFd = output[0];
+    fcntl(c.answerFd, F_SETFL, O_NONBLOCK);
+    fcntl(c.outputFd, F_SETFL, O_NONBLOCK);
+    return true;
+}
+
+// What the child's answer and its end say of the bundle.
+void conclude(const Child& c, int status, bool timedOut, double secondsAllowed, ScannedBundle& b) {
+    bool answered = false;
+    size_t start = 0;
+    while (start < c.answer.size()) {
+        size_t end = c.answer.find('\n', start);
+        if (end == std::string::npos) break;
+        std::string line = c.answer.substr(start, end - start);
+        start = end + 1;
+        size_t tab = line.find('\t');
+        std::string word = line.substr(0, tab), text = tab == std::string::npos ? "" : line.substr(tab + 1);
+        if (word == "done") answered = true;
+        else if (word == "plugin") b.plugins.push_back(text);
+        else if (word == "error") b.faults.push_back("cannot be scanned: " + text);
+        else if (word == "leaked") b.faults.push_back("leaked " + text + " bytes while scanning");
+    }
+    if (!answered) {
+        b.plugins.clear();
+        if (timedOut)
+            b.faults.push_back("no answer in " + secondsText(secondsAllowed) + " s (ended, with what it started)");
+        else if (WIFSIGNALED(status))
+            b.faults.push_back("crashed while scanning: " + signalName(WTERMSIG(status)));
+        else
+            b.faults.push_back("ended without answering while scanning (exit status " +
+                               std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")");
+    }
+    if (c.wroteOutput) b.faults.push_back("wrote to its standard output while scanning");
+}
+
+}  // namespace
+
+void runModuleScan(const std::string& path) {
+    // A crash here is the scan's finding: no core file for it.
+    struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    // Whatever the module prints reaches the pipe now, not at an exit
+    // that never flushes.
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    std::string answer;
+    answer.reserve(answerCapacity);
+    const PluginFormat& format = formatOf(path);
+    if (!format.loadPlugins) {
+        appendLine(answer, "error", std::string("the ") + format.name + " format needs no module for a scan");
+    } else {
+        // Asked three times, the leak measured on the last: the first loads
+        // leave the loader's own tables grown for the module (and free the
+        // old ones only at a later load), which is no leak of the module's.
+        size_t before = 0, after = 0;
+        for (int pass = 0; pass < 3; pass++) {
+            before = heapInUse();
+            std::vector<std::string> names;
+            std::string error;
+            bool ok = format.loadPlugins(path, names, error);
+            if (pass == 0) {
+                for (const std::string& name : names)
+                    if (!appendLine(answer, "plugin", name)) break;
+                if (!ok) appendLine(answer, "error", error);
+            }
+            names = std::vector<std::string>();
+            error = std::string();
+            // The module is released: what it took and kept is its leak.
+            after = heapInUse();
+            if (!ok) break;
+        }
+        // Below this the loader's bookkeeping of one load varies by as much.
+        const size_t noise = 1024;
+        if (after > before + noise) appendLine(answer, "leaked", std::to_string(after - before));
+    }
+    answer += "done\n";
+    std::fflush(nullptr);
+    for (size_t written = 0; written < answer.size();) {
+        ssize_t n = write(answerDescriptor, answer.data() + written, answer.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += (size_t)n;
+    }
+    // No exit handlers: what the module registered there, or left for a
+    // leak checker at exit, is not this process's to run or report.
+    _exit(0);
+}
+
+void scanBundles(const std::vector<FoundBundle>& bundles, double secondsAllowed,
+                 const std::function<void(const ScannedBundle&)>& ready) {
+    std::vector<ScannedBundle> results(bundles.size());
+    std::vector<bool> done(bundles.size(), false);
+    std::deque<size_t> toLoad;
+    for (size_t i = 0; i < bundles.size(); i++) {
+        ScannedBundle& b = results[i];
+        b.format = bundles[i].format;
+        b.path = bundles[i].path;
+        std::string note;
+        BundleReading reading = b.format->readPlugins(b.path, b.plugins, note);
+        if (!note.empty()) b.faults.push_back(note);
+        if (reading == BundleReading::needsItsModule && b.format->loadPlugins) {
+            toLoad.push_back(i);
+            continue;
+        }
+        b.describesNone = reading == BundleReading::listed && b.plugins.empty();
+        done[i] = true;
+    }
+    size_t printed = 0;
+    auto hand = [&]() {
+        while (printed < results.size() && done[printed]) ready(results[printed++]);
+    };
+    hand();
+    if (toLoad.empty()) return;
+
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string selfPath = n > 0 ? std::string(self, (size_t)n) : "/proc/self/exe";
+    const std::vector<std::string> env = childEnvironment();
+    const size_t parallel = (size_t)cpusAvailable();
+    std::vector<Child> running;
+    while (!toLoad.empty() || !running.empty()) {
+        while (!toLoad.empty() && running.size() < parallel) {
+            Child c;
+            c.index = toLoad.front();
+            toLoad.pop_front();
+            std::string error;
+            if (!spawnChild(selfPath, results[c.index].path, env, c, error)) {
+                results[c.index].faults.push_back(error);
+                done[c.index] = true;
+                continue;
+            }
+            c.answer.reserve(256);
+            c.deadline = now() + secondsAllowed;
+            running.push_back(std::move(c));
+        }
+        std::vector<pollfd> fds;
+        double wait = 0.05;
+        for (const Child& c : running) {
+            if (c.answerFd >= 0) fds.push_back({c.answerFd, POLLIN, 0});
+            if (c.outputFd >= 0) fds.push_back({c.outputFd, POLLIN, 0});
+            wait = std::min(wait, std::max(0.0, c.deadline - now()));
+        }
+        poll(fds.data(), fds.size(), (int)(wait * 1000) + 1);
+        for (size_t k = 0; k < running.size();) {
+            Child& c = running[k];
+            bool any = false;
+            if (c.answerFd >= 0) drain(c.answerFd, &c.answer, any);
+            if (c.outputFd >= 0) drain(c.outputFd, nullptr, c.wroteOutput);
+            int status = 0;
+            pid_t ended = waitpid(c.pid, &status, WNOHANG);
+            bool timedOut = false;
+            if (ended == 0 && now() >= c.deadline) {
+                kill(-c.pid, SIGKILL);
+                waitpid(c.pid, &status, 0);
+                timedOut = true;
+            } else if (ended == 0) {
+                k++;
+                continue;
+            }
+            closeChildStreams(c);
+            // Anything it started and left behind ends with it.
+            kill(-c.pid, SIGKILL);
+            conclude(c, status, timedOut, secondsAllowed, results[c.index]);
+            done[c.index] = true;
+            running.erase(running.begin() + (long)k);
+        }
+        hand();
+    }
+}
