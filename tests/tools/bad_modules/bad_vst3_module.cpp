@@ -15,8 +15,12 @@ using namespace vst3;
 
 namespace {
 
+#if defined(HV_CRASH_AT_LOAD) || defined(HV_CRASH_IN_FACTORY)
 int* volatile nowhere = nullptr;
+#endif
+#if defined(HV_LEAK)
 void* volatile lastTaken = nullptr;
+#endif
 
 #if defined(HV_CRASH_AT_LOAD)
 __attribute__((constructor)) void crashWhenLoaded() { *nowhere = 1; }
