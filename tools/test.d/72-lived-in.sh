@@ -77,7 +77,7 @@ scan() {
   ((listed == lilv_count)) || fail "$preset: $listed LV2 plug-ins listed from /usr/lib/lv2, lilv knows $lilv_count"
   calf=$(grep -c "^LV2	Calf .*	/usr/lib/lv2/calf.lv2$" "$here/out" || true)
   ((calf > 1)) || fail "$preset: $calf Calf plug-ins listed from calf.lv2"
-  for vendor in "^LV2	x42" "^LV2	LSP " "^LV2	.*/zam" "^VST 3	.*	/usr/lib/vst3/Zam" "^CLAP	.*	/usr/lib/clap/Zam"; do
+  for vendor in "^LV2	x42" "^LV2	LSP " "^LV2	.*	/usr/lib/lv2/Za" "^VST 3	.*	/usr/lib/vst3/Zam" "^CLAP	.*	/usr/lib/clap/Zam"; do
     grep -q "$vendor" "$here/out" || fail "$preset: nothing matches '$vendor' in the list"
   done
   # Standard output is the list alone: format, name, path.
@@ -94,7 +94,7 @@ scan() {
     head -40 "$report"
     fail "$preset: a sanitizer report"
   done
-  echo "lived-in: $preset: $(wc -l <"$here/out") plug-ins listed ($(grep -c '^LV2' "$here/out") LV2, $calf of them Calf's), $(grep -c '^plughost: .*: ' "$here/err" || true) modules named on standard error"
+  echo "lived-in: $preset: $(wc -l <"$here/out") plug-ins listed ($(grep -c '^LV2' "$here/out") LV2, $calf of them Calf's), $(grep -c '^plughost: .*: ' "$here/err" || true) faults named on standard error"
 }
 
 scan default
