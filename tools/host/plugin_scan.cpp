@@ -269,27 +269,38 @@ void scanBundles(const std::vector<FoundBundle>& bundles, double secondsAllowed,
                  const std::function<void(const ScannedBundle&)>& ready) {
     std::vector<ScannedBundle> results(bundles.size());
     std::vector<bool> done(bundles.size(), false);
-    std::deque<size_t> toLoad;
-    for (size_t i = 0; i < bundles.size(); i++) {
+    std::deque<size_t> toLoad, toRead;
+    auto read = [&](size_t i) {
         ScannedBundle& b = results[i];
-        b.format = bundles[i].format;
-        b.path = bundles[i].path;
         std::string note;
         BundleReading reading = b.format->readPlugins(b.path, b.plugins, note);
         if (!note.empty()) b.faults.push_back(note);
         if (reading == BundleReading::needsItsModule && b.format->loadPlugins) {
             toLoad.push_back(i);
-            continue;
+            return;
         }
         b.describesNone = reading == BundleReading::listed && b.plugins.empty();
         done[i] = true;
+    };
+    // The formats that may need their module are read first, so that their
+    // children run while the others' files are read here.
+    for (size_t i = 0; i < bundles.size(); i++) {
+        results[i].format = bundles[i].format;
+        results[i].path = bundles[i].path;
+        if (bundles[i].format->loadPlugins)
+            read(i);
+        else
+            toRead.push_back(i);
     }
     size_t printed = 0;
     auto hand = [&]() {
         while (printed < results.size() && done[printed]) ready(results[printed++]);
     };
-    hand();
-    if (toLoad.empty()) return;
+    if (toLoad.empty()) {
+        for (size_t i : toRead) read(i);
+        hand();
+        return;
+    }
 
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -297,7 +308,7 @@ void scanBundles(const std::vector<FoundBundle>& bundles, double secondsAllowed,
     const std::vector<std::string> env = childEnvironment();
     const size_t parallel = (size_t)cpusAvailable();
     std::vector<Child> running;
-    while (!toLoad.empty() || !running.empty()) {
+    while (!toLoad.empty() || !running.empty() || !toRead.empty()) {
         while (!toLoad.empty() && running.size() < parallel) {
             Child c;
             c.index = toLoad.front();
@@ -319,7 +330,13 @@ void scanBundles(const std::vector<FoundBundle>& bundles, double secondsAllowed,
             if (c.outputFd >= 0) fds.push_back({c.outputFd, POLLIN, 0});
             wait = std::min(wait, std::max(0.0, c.deadline - now()));
         }
-        poll(fds.data(), fds.size(), (int)(wait * 1000) + 1);
+        // With files left to read here, a look at the children between
+        // two of them is all the waiting there is.
+        poll(fds.data(), fds.size(), toRead.empty() ? (int)(wait * 1000) + 1 : 0);
+        if (!toRead.empty()) {
+            read(toRead.front());
+            toRead.pop_front();
+        }
         for (size_t k = 0; k < running.size();) {
             Child& c = running[k];
             bool any = false;
