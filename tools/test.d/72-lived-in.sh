@@ -58,6 +58,17 @@ scan() {
     UBSAN_OPTIONS="print_stacktrace=1:log_path=$here/reports/ubsan" \
     timeout 300 "$host" find >"$here/out" 2>"$here/err" || status=$?
   ((status == 0)) || fail "$preset: find ended with status $status"
+  # The hung modules started processes of their own: they end with them.
+  # (Killed, they may take a moment to be gone.)
+  local tries
+  for ((tries = 0; tries < 50; tries++)); do
+    pgrep -f "$here/(vst3|clap)/hang" >/dev/null || break
+    sleep 0.1
+  done
+  if pgrep -f "$here/(vst3|clap)/hang" >/dev/null; then
+    fail "$preset: processes of the hung modules outlive find: $(pgrep -af "$here/(vst3|clap)/hang" | head -3)"
+    kill -KILL $(pgrep -f "$here/(vst3|clap)/hang") 2>/dev/null || true
+  fi
 
   local format path
   for format in "VST 3|vst3/hv_example_fx_lp1.vst3" "LV2|lv2/hv_example_fx_lp1.lv2" "CLAP|clap/hv_example_fx_lp1.clap"; do

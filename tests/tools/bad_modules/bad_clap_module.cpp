@@ -1,10 +1,11 @@
 // A CLAP module that misbehaves when a host's scan loads it, in the one way
 // its build names: HV_CRASH_AT_LOAD (a constructor that writes through a null
 // pointer), HV_CRASH_IN_FACTORY (get_factory does), HV_HANG (init never
-// returns), HV_PRINT (init writes to standard output, then the module
-// answers), HV_LEAK (get_factory takes memory it never gives back, then
-// answers). Built without sanitizers, as a foreign module is. The LV2
-// fixtures name the crash-at-load build as their binary.
+// returns, nor does the process it starts), HV_PRINT (init writes to
+// standard output, then the module answers), HV_LEAK (get_factory takes
+// memory it never gives back, then answers). Built without sanitizers, as a
+// foreign module is. The LV2 fixtures name the crash-at-load build as their
+// binary.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -38,6 +39,8 @@ const clap_plugin_factory_t factory = {count, describe, create};
 
 bool CLAP_ABI entryInit(const char*) {
 #if defined(HV_HANG)
+    // With a process of its own that hangs too, as a module's helper would.
+    fork();
     for (;;) sleep(1);
 #elif defined(HV_PRINT)
     printf("bad module: a message on standard output\n");

@@ -1,9 +1,10 @@
 // A VST 3 module that misbehaves when a host's scan loads it, in the one way
 // its build names: HV_CRASH_AT_LOAD (a constructor that writes through a null
 // pointer), HV_CRASH_IN_FACTORY (GetPluginFactory does), HV_HANG
-// (GetPluginFactory never returns), HV_PRINT (it writes to standard output,
-// then answers), HV_LEAK (each call takes memory it never gives back, then
-// answers). Built without sanitizers, as a foreign module is.
+// (GetPluginFactory never returns, nor does the process it starts),
+// HV_PRINT (it writes to standard output, then answers), HV_LEAK (each call
+// takes memory it never gives back, then answers). Built without
+// sanitizers, as a foreign module is.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -68,6 +69,8 @@ VST3_EXPORT IPluginFactory* VST3_API GetPluginFactory() {
 #if defined(HV_CRASH_IN_FACTORY)
     *nowhere = 1;
 #elif defined(HV_HANG)
+    // With a process of its own that hangs too, as a module's helper would.
+    fork();
     for (;;) sleep(1);
 #elif defined(HV_PRINT)
     printf("bad module: a message on standard output\n");
