@@ -1270,6 +1270,9 @@ TEST_F(FindTest, NamesEveryModuleThatMisbehavesAndListsTheRest) {
         {"VST 3", "Bad vst3 module: leak", bad + "/vst3/leak.vst3"},
         {"CLAP", "Bad clap module: print", bad + "/clap/print.clap"},
         {"CLAP", "Bad clap module: leak", bad + "/clap/leak.clap"},
+        {"VST 3", "Described \"Crasher\" \u00e9t\u00e9 \U0001F3B8", bad + "/vst3/described-crasher.vst3"},
+        {"VST 3", "Described Crasher, the second", bad + "/vst3/described-crasher.vst3"},
+        {"VST 3", "Behind an unreadable moduleinfo.json", bad + "/vst3/unreadable-moduleinfo.vst3"},
         {"LV2", "Crashing Pair Alpha", bad + "/lv2/crashing-pair.lv2"},
         {"LV2", "Crashing Pair Beta", bad + "/lv2/crashing-pair.lv2"},
     };
@@ -1293,6 +1296,8 @@ TEST_F(FindTest, NamesEveryModuleThatMisbehavesAndListsTheRest) {
         {bad + "/clap/print.clap", "wrote to its standard output while scanning"},
         {bad + "/clap/leak.clap", "leaked "},
         {bad + "/lv2/dynamic-manifest.lv2", "its manifest.ttl names a dynamic manifest"},
+        {bad + "/vst3/unreadable-moduleinfo.vst3",
+         "its Contents/Resources/moduleinfo.json is unreadable ("},
     };
     for (const Fault& f : faults) {
         const std::string line = "plughost: " + f.path + ": " + f.what;
@@ -1303,8 +1308,12 @@ TEST_F(FindTest, NamesEveryModuleThatMisbehavesAndListsTheRest) {
     ASSERT_NE(at, std::string::npos) << run.err;
     EXPECT_GE(std::atol(run.err.c_str() + at + bad.size() + std::strlen("/vst3/leak.vst3: leaked ")), 256 * 1024)
         << run.err;
-    // Ours and the well-behaved plug-ins load quietly.
+    // Ours and the well-behaved plug-ins load quietly; a bundle described
+    // by its moduleinfo.json is not loaded (its module would crash), and
+    // its controller is no plug-in.
     EXPECT_EQ(run.err.find(ours), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("described-crasher"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Described Crasher Controller"), std::string::npos) << run.out;
 
     // Standard output is the list and nothing else: no module's words.
     std::istringstream lines(run.out);

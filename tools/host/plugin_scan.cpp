@@ -81,16 +81,22 @@ std::string secondsText(double s) {
 // module is the scan's finding, told as such, not a sanitizer's report.
 std::vector<std::string> childEnvironment() {
     std::vector<std::string> env;
-    const char crashesEndTheChild[] = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
-    std::string asan = std::string("ASAN_OPTIONS=") + crashesEndTheChild;
+    const std::string crashesEndTheChild =
+        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+    std::string asan = "ASAN_OPTIONS=" + crashesEndTheChild, tsan = "TSAN_OPTIONS=" + crashesEndTheChild;
     for (char** e = environ; *e; e++) {
         std::string entry = *e;
         if (underSanitizer() && entry.compare(0, 13, "ASAN_OPTIONS=") == 0)
             asan = entry + ":" + crashesEndTheChild;
+        else if (underSanitizer() && entry.compare(0, 13, "TSAN_OPTIONS=") == 0)
+            tsan = entry + ":" + crashesEndTheChild;
         else
             env.push_back(entry);
     }
-    if (underSanitizer()) env.push_back(asan);
+    if (underSanitizer()) {
+        env.push_back(asan);
+        env.push_back(tsan);
+    }
     return env;
 }
 

@@ -180,7 +180,8 @@ bool isFile(const std::string& path) {
 // The audio effects (processors) a bundle's moduleinfo.json lists, as its
 // factory would: a host reads them there instead of loading the module.
 BundleReading readVst3Plugins(const std::string& bundle, std::vector<std::string>& names, std::string& note) {
-    const std::string file = bundle + "/Contents/Resources/moduleinfo.json";
+    const char inside[] = "Contents/Resources/moduleinfo.json";
+    const std::string file = bundle + "/" + inside;
     // Without a module for this platform the list would promise what does
     // not load; the module's loader says what the bundle lacks.
     if (!isFile(file) || !isFile(LoadedModule::moduleFileOf(bundle))) return BundleReading::needsItsModule;
@@ -188,12 +189,12 @@ BundleReading readVst3Plugins(const std::string& bundle, std::vector<std::string
     std::string error;
     JsonValue info;
     if (!readWholeFile(file, bytes, error) || !parseJson(std::string(bytes.begin(), bytes.end()), info, error)) {
-        note = file + " is unreadable (" + error + "); its module was asked instead";
+        note = std::string("its ") + inside + " is unreadable (" + error + "); its module was asked instead";
         return BundleReading::needsItsModule;
     }
     const JsonValue* classes = info.member("Classes");
     if (!classes || classes->kind != JsonValue::array) {
-        note = file + " has no Classes array; its module was asked instead";
+        note = std::string("its ") + inside + " has no Classes array; its module was asked instead";
         return BundleReading::needsItsModule;
     }
     for (const JsonValue& c : classes->items)
