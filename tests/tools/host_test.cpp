@@ -1149,8 +1149,8 @@ TEST_F(HostTest, ClapMistakesAreRefused) {
 
 // Each format's bundle where that format's hosts look, in folders of the
 // test's own: find lists all three by the plug-in's name, takes VST3_PATH
-// and LV2_PATH in place of their folders and CLAP_PATH beside the CLAP ones,
-// and fails on a name nobody has. Only CLAP's standard /usr/lib/clap is the
+// and LV2_PATH in place of their folders and CLAP_PATH beside the CLAP ones
+// (subfolders included), and fails on a name nobody has. Only CLAP's standard /usr/lib/clap is the
 // machine's, and what a module there does cannot reach this verdict: it is
 // asked in a child process.
 TEST_F(HostTest, FindListsEveryFormatWhereItsHostsLook) {
@@ -1162,7 +1162,9 @@ TEST_F(HostTest, FindListsEveryFormatWhereItsHostsLook) {
                     " " + quote(extra) + " && cp -R " + quote(hv_test::bundleUnderTest()) + " " +
                     quote(home + "/.vst3/hv_example_fx_lp1.vst3") + " && cp -R " + quote(lv2BundleUnderTest()) + " " +
                     quote(home + "/.lv2/") + " && cp " + quote(clapFileUnderTest()) + " " + quote(home + "/.clap/") +
-                    " && cp " + quote(clapFileUnderTest()) + " " + quote(extra + "/other.clap")),
+                    " && cp " + quote(clapFileUnderTest()) + " " + quote(extra + "/other.clap") + " && mkdir -p " +
+                    quote(extra + "/a folder/below") + " && cp " + quote(clapFileUnderTest()) + " " +
+                    quote(extra + "/a folder/below/deeper.clap")),
               0)
         << output;
     const std::string find = quote(HV_HOST_EXE) + " find " + quote(name) + " 2>/dev/null";
@@ -1185,6 +1187,9 @@ TEST_F(HostTest, FindListsEveryFormatWhereItsHostsLook) {
     EXPECT_NE(output.find("CLAP\t" + name + "\t" + home + "/.clap/hv_example_fx_lp1.clap\n"), std::string::npos)
         << output;
     EXPECT_NE(output.find("CLAP\t" + name + "\t" + extra + "/other.clap\n"), std::string::npos) << output;
+    // CLAP's hosts search the folders' subfolders too.
+    EXPECT_NE(output.find("CLAP\t" + name + "\t" + extra + "/a folder/below/deeper.clap\n"), std::string::npos)
+        << output;
 
     EXPECT_EQ(shell(clean + quote(HV_HOST_EXE) + " find 'No such plug-in'"), 1);
     EXPECT_NE(output.find("no plug-in whose name contains 'No such plug-in'"), std::string::npos) << output;

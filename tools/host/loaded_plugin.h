@@ -132,6 +132,7 @@ struct FoundBundle {
     const PluginFormat* format;
     std::string path;
 };
-// Every bundle in every format's search folders (not in their subfolders),
-// in the formats' and the folders' order, each folder's entries sorted.
+// Every bundle in every format's search folders (CLAP's subfolders too, as
+// its hosts search them), in the formats' and the folders' order, each
+// folder's entries sorted.
 std::vector<FoundBundle> findBundles();
