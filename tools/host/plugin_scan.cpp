@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -98,6 +99,48 @@ std::vector<std::string> childEnvironment() {
         env.push_back(tsan);
     }
     return env;
+}
+
+// The children's process groups, for a signal that ends this process to
+// end them too: they are groups of their own, which a terminal's ^C does
+// not reach.
+const size_t maxChildren = 256;
+pid_t childGroups[maxChildren];
+volatile sig_atomic_t childGroupCount = 0;
+
+void rememberGroup(pid_t group) {
+    for (size_t i = 0; i < maxChildren; i++)
+        if (childGroups[i] == 0) {
+            childGroups[i] = group;
+            if ((sig_atomic_t)i >= childGroupCount) childGroupCount = (sig_atomic_t)(i + 1);
+            return;
+        }
+}
+
+void forgetGroup(pid_t group) {
+    for (size_t i = 0; i < maxChildren; i++)
+        if (childGroups[i] == group) childGroups[i] = 0;
+}
+
+extern "C" void endChildrenAndThisProcess(int signal) {
+    for (sig_atomic_t i = 0; i < childGroupCount; i++)
+        if (childGroups[i] > 0) kill(-childGroups[i], SIGKILL);
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+void endChildrenWithThisProcess() {
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
+        struct sigaction now;
+        sigaction(s, nullptr, &now);
+        // What the caller chose to ignore stays ignored.
+        if (now.sa_handler == SIG_IGN) continue;
+        struct sigaction ending;
+        std::memset(&ending, 0, sizeof ending);
+        ending.sa_handler = endChildrenAndThisProcess;
+        sigemptyset(&ending.sa_mask);
+        sigaction(s, &ending, nullptr);
+    }
 }
 
 struct Child {
@@ -222,6 +265,8 @@ void conclude(const Child& c, int status, bool timedOut, double secondsAllowed, 
 }  // namespace
 
 void runModuleScan(const std::string& path) {
+    // Ended with the scan, whatever ends it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     // A crash here is the scan's finding: no core file for it.
     struct rlimit noCore = {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
@@ -312,7 +357,8 @@ void scanBundles(const std::vector<FoundBundle>& bundles, double secondsAllowed,
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     const std::string selfPath = n > 0 ? std::string(self, (size_t)n) : "/proc/self/exe";
     const std::vector<std::string> env = childEnvironment();
-    const size_t parallel = (size_t)cpusAvailable();
+    const size_t parallel = std::min((size_t)cpusAvailable(), maxChildren);
+    endChildrenWithThisProcess();
     std::vector<Child> running;
     while (!toLoad.empty() || !running.empty() || !toRead.empty()) {
         while (!toLoad.empty() && running.size() < parallel) {
@@ -325,6 +371,7 @@ void scanBundles(const std::vector<FoundBundle>& bundles, double secondsAllowed,
                 done[c.index] = true;
                 continue;
             }
+            rememberGroup(c.pid);
             c.answer.reserve(256);
             c.deadline = now() + secondsAllowed;
             running.push_back(std::move(c));
@@ -348,21 +395,24 @@ void scanBundles(const std::vector<FoundBundle>& bundles, double secondsAllowed,
             bool any = false;
             if (c.answerFd >= 0) drain(c.answerFd, &c.answer, any);
             if (c.outputFd >= 0) drain(c.outputFd, nullptr, c.wroteOutput);
-            int status = 0;
-            pid_t ended = waitpid(c.pid, &status, WNOHANG);
-            bool timedOut = false;
-            if (ended == 0 && now() >= c.deadline) {
-                kill(-c.pid, SIGKILL);
-                waitpid(c.pid, &status, 0);
-                timedOut = true;
-            } else if (ended == 0) {
+            // Looked at, not reaped: while the child is not reaped, its
+            // group's id cannot pass to another process.
+            siginfo_t info;
+            std::memset(&info, 0, sizeof info);
+            waitid(P_PID, (id_t)c.pid, &info, WEXITED | WNOHANG | WNOWAIT);
+            const bool ended = info.si_pid != 0;
+            if (!ended && now() < c.deadline) {
                 k++;
                 continue;
             }
-            closeChildStreams(c);
-            // Anything it started and left behind ends with it.
+            // A hung child ends here; either way, so does anything it
+            // started and left behind.
             kill(-c.pid, SIGKILL);
-            conclude(c, status, timedOut, secondsAllowed, results[c.index]);
+            int status = 0;
+            waitpid(c.pid, &status, 0);
+            forgetGroup(c.pid);
+            closeChildStreams(c);
+            conclude(c, status, !ended, secondsAllowed, results[c.index]);
             done[c.index] = true;
             running.erase(running.begin() + (long)k);
         }
