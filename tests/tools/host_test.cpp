@@ -1378,3 +1378,16 @@ TEST_F(FindTest, NameMatchesAnyPartInAnyCase) {
                 << run.err;
     }
 }
+
+// The time a module has to answer is a number of seconds, or find runs
+// nothing.
+TEST_F(FindTest, RefusesATimeLimitThatIsNoNumberOfSeconds) {
+    for (const char* limit : {"0", "-1", "ten", "1e9", "nan", ""}) {
+        FindRun run = find({ours}, {"--timeout", limit});
+        EXPECT_EQ(run.status, 2) << limit << "\n" << run.out << run.err;
+        EXPECT_EQ(run.out, "") << limit;
+        EXPECT_NE(run.err.find("--timeout: not a number of seconds"), std::string::npos) << limit << "\n" << run.err;
+    }
+    FindRun run = find({ours}, {"--timeout", "0.5", "lowpass"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+}

@@ -37,7 +37,7 @@ struct Options {
     std::vector<std::string> positional;
     std::vector<std::string> sets, automations;
     std::string stateIn, stateOut, preset, svg, csv, mark, classHex, signal = "demo";
-    std::string timeout;  // find: the seconds a module has to answer, as given
+    std::string timeout = "10";  // find: the seconds a module has to answer, as given
     double rate = 0, seconds = 6;
     int block = 512, perOctave = 12, channel = 1, channelB = 1, maxLag = 0;
 };
@@ -279,15 +279,12 @@ static int commandInfo(const Options& o) {
 
 static int commandFind(const Options& o) {
     const std::string wanted = o.positional.empty() ? "" : o.positional[0], wantedLower = lowerCase(wanted);
-    double seconds = 10;
-    if (!o.timeout.empty()) {
-        char* end;
-        seconds = std::strtod(o.timeout.c_str(), &end);
-        if (*end || !(seconds > 0) || seconds > 3600) {
-            std::fprintf(stderr, "%s: --timeout: not a number of seconds from 0 to 3600: %s\n%s", program.c_str(),
-                         o.timeout.c_str(), usageOf("find").c_str());
-            return 2;
-        }
+    char* end;
+    const double seconds = std::strtod(o.timeout.c_str(), &end);
+    if (*end || end == o.timeout.c_str() || !(seconds > 0) || seconds > 3600) {
+        std::fprintf(stderr, "%s: --timeout: not a number of seconds above 0, at most 3600: '%s'\n%s",
+                     program.c_str(), o.timeout.c_str(), usageOf("find").c_str());
+        return 2;
     }
     int listed = 0, describeNone = 0;
     // Listed as each bundle is read, in the folders' order: standard output
