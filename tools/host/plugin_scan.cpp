@@ -235,7 +235,7 @@ bool spawnChild(const std::string& self, const std::string& path, const std::vec
 
 // What the child's answer and its end say of the bundle.
 void conclude(const Child& c, int status, bool timedOut, double secondsAllowed, ScannedBundle& b) {
-    bool answered = false;
+    bool answered = false, listed = false;
     size_t start = 0;
     while (start < c.answer.size()) {
         size_t end = c.answer.find('\n', start);
@@ -245,21 +245,37 @@ void conclude(const Child& c, int status, bool timedOut, double secondsAllowed, 
         size_t tab = line.find('\t');
         std::string word = line.substr(0, tab), text = tab == std::string::npos ? "" : line.substr(tab + 1);
         if (word == "done") answered = true;
+        else if (word == "listed") listed = true;
         else if (word == "plugin") b.plugins.push_back(text);
         else if (word == "error") b.faults.push_back("cannot be scanned: " + text);
         else if (word == "leaked") b.faults.push_back("leaked " + text + " bytes while scanning");
     }
     if (!answered) {
-        b.plugins.clear();
+        // Listed and then lost: it failed when loaded again, which a host
+        // that loads it once would not see.
+        if (!listed) b.plugins.clear();
+        const std::string when = listed ? " when loaded again, to measure its leak" : "";
         if (timedOut)
-            b.faults.push_back("no answer in " + secondsText(secondsAllowed) + " s (ended, with what it started)");
+            b.faults.push_back("no answer in " + secondsText(secondsAllowed) + " s" + when +
+                               " (ended, with what it started)");
         else if (WIFSIGNALED(status))
-            b.faults.push_back("crashed while scanning: " + signalName(WTERMSIG(status)));
+            b.faults.push_back("crashed while scanning" + when + ": " + signalName(WTERMSIG(status)));
         else
-            b.faults.push_back("ended without answering while scanning (exit status " +
+            b.faults.push_back("ended without answering while scanning" + when + " (exit status " +
                                std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")");
     }
     if (c.wroteOutput) b.faults.push_back("wrote to its standard output while scanning");
+}
+
+// Sends what the answer holds from `from` on; returns where it ends.
+size_t sendAnswer(const std::string& answer, size_t from) {
+    for (size_t written = from; written < answer.size();) {
+        ssize_t n = write(answerDescriptor, answer.data() + written, answer.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += (size_t)n;
+    }
+    return answer.size();
 }
 
 }  // namespace
@@ -275,6 +291,7 @@ void runModuleScan(const std::string& path) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     std::string answer;
     answer.reserve(answerCapacity);
+    size_t sent = 0;
     const PluginFormat& format = formatOf(path);
     if (!format.loadPlugins) {
         appendLine(answer, "error", std::string("the ") + format.name + " format needs no module for a scan");
@@ -282,6 +299,8 @@ void runModuleScan(const std::string& path) {
         // Asked three times, the leak measured on the last: the first loads
         // leave the loader's own tables grown for the module (and free the
         // old ones only at a later load), which is no leak of the module's.
+        // The plug-ins are told after the first, so that a module that
+        // fails only when loaded again is still listed.
         size_t before = 0, after = 0;
         for (int pass = 0; pass < 3; pass++) {
             before = heapInUse();
@@ -292,11 +311,16 @@ void runModuleScan(const std::string& path) {
                 for (const std::string& name : names)
                     if (!appendLine(answer, "plugin", name)) break;
                 if (!ok) appendLine(answer, "error", error);
+                appendLine(answer, "listed", "");
             }
             names = std::vector<std::string>();
             error = std::string();
             // The module is released: what it took and kept is its leak.
             after = heapInUse();
+            if (pass == 0) {
+                std::fflush(nullptr);
+                sent = sendAnswer(answer, sent);
+            }
             if (!ok) break;
         }
         // Below this the loader's bookkeeping of one load varies by as much.
@@ -305,12 +329,7 @@ void runModuleScan(const std::string& path) {
     }
     answer += "done\n";
     std::fflush(nullptr);
-    for (size_t written = 0; written < answer.size();) {
-        ssize_t n = write(answerDescriptor, answer.data() + written, answer.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += (size_t)n;
-    }
+    sendAnswer(answer, sent);
     // No exit handlers: what the module registered there, or left for a
     // leak checker at exit, is not this process's to run or report.
     _exit(0);
