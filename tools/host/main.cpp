@@ -126,15 +126,15 @@ static const Command commands[] = {
      "      the plug-ins found where each format's hosts look for bundles on Linux\n"
      "      (VST 3: ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3, or VST3_PATH; LV2:\n"
      "      ~/.lv2, /usr/local/lib/lv2, /usr/lib/lv2, or LV2_PATH; CLAP: ~/.clap,\n"
-     "      /usr/lib/clap and CLAP_PATH, with their subfolders; a PATH lists folders\n"
-     "      separated by ':'),\n"
-     "      one line each on standard output: format, name, path, separated by tabs.\n"
-     "      With NAME only the plug-ins whose name contains it (in any case), and a\n"
-     "      failure when there is none. LV2 plug-ins are read from their Turtle and\n"
-     "      VST 3 ones from moduleinfo.json; a module that has to be asked (a VST 3\n"
-     "      bundle without moduleinfo.json, a CLAP module) is loaded in a child\n"
-     "      process given S seconds (default 10): one that crashes, hangs, writes\n"
-     "      to standard output or leaks is named on standard error with what it did\n",
+     "      /usr/lib/clap and CLAP_PATH, with their subfolders; a PATH lists\n"
+     "      folders separated by ':'), one line each on standard output: format,\n"
+     "      name, path, separated by tabs. With NAME only the plug-ins whose name\n"
+     "      contains it (in any case), and a failure when there is none. LV2\n"
+     "      plug-ins are read from their Turtle and VST 3 ones from moduleinfo.json;\n"
+     "      a module that has to be asked (a VST 3 bundle without moduleinfo.json, a\n"
+     "      CLAP module) is loaded in a child process given S seconds (default 10):\n"
+     "      one that crashes, hangs, writes to standard output or leaks is named on\n"
+     "      standard error with what it did\n",
      commandFind, -1},
 };
 
