@@ -131,10 +131,10 @@ extern "C" void endChildrenAndThisProcess(int signal) {
 
 void endChildrenWithThisProcess() {
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
-        struct sigaction now;
-        sigaction(s, nullptr, &now);
+        struct sigaction current;
+        sigaction(s, nullptr, &current);
         // What the caller chose to ignore stays ignored.
-        if (now.sa_handler == SIG_IGN) continue;
+        if (current.sa_handler == SIG_IGN) continue;
         struct sigaction ending;
         std::memset(&ending, 0, sizeof ending);
         ending.sa_handler = endChildrenAndThisProcess;
@@ -152,14 +152,16 @@ struct Child {
     double deadline = 0;
 };
 
-// Reads what is there; false at the end of the stream.
+// Reads what is there, a bounded amount at a time (something the child
+// started may write without end), keeping at most twice what an answer
+// holds; false at the end of the stream.
 bool drain(int& fd, std::string* into, bool& any) {
     char buffer[4096];
-    for (;;) {
+    for (int reads = 0; reads < 512; reads++) {
         ssize_t n = read(fd, buffer, sizeof buffer);
         if (n > 0) {
             any = true;
-            if (into) into->append(buffer, (size_t)n);
+            if (into && into->size() < 2 * answerCapacity) into->append(buffer, (size_t)n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -168,6 +170,7 @@ bool drain(int& fd, std::string* into, bool& any) {
         fd = -1;
         return false;
     }
+    return true;
 }
 
 void closeChildStreams(Child& c) {
@@ -427,9 +430,9 @@ void scanBundles(const std::vector<FoundBundle>& bundles, double secondsAllowed,
             // A hung child ends here; either way, so does anything it
             // started and left behind.
             kill(-c.pid, SIGKILL);
+            forgetGroup(c.pid);
             int status = 0;
             waitpid(c.pid, &status, 0);
-            forgetGroup(c.pid);
             closeChildStreams(c);
             conclude(c, status, !ended, secondsAllowed, results[c.index]);
             done[c.index] = true;
