@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1346,10 +1347,12 @@ TEST_F(HostTest, ModulesOfAnotherCpuAreNamedSo) {
 
 // ----------------------------------------------------------------- find
 
-// Each format's bundle where that format's hosts look, in a home folder of
-// the test's own: find lists all three by the plug-in's name, takes LV2_PATH
-// in place of the LV2 folders and CLAP_PATH beside the CLAP ones, and fails
-// on a name nobody has.
+// Each format's bundle where that format's hosts look, in folders of the
+// test's own: find lists all three by the plug-in's name, takes VST3_PATH
+// and LV2_PATH in place of their folders and CLAP_PATH beside the CLAP ones
+// (subfolders included), and fails on a name nobody has. Only CLAP's standard /usr/lib/clap is the
+// machine's, and what a module there does cannot reach this verdict: it is
+// asked in a child process.
 TEST_F(HostTest, FindListsEveryFormatWhereItsHostsLook) {
     REQUIRE_CLAP_FILE();
     REQUIRE_LV2_BUNDLE();
@@ -1359,11 +1362,14 @@ TEST_F(HostTest, FindListsEveryFormatWhereItsHostsLook) {
                     " " + quote(extra) + " && cp -R " + quote(hv_test::bundleUnderTest()) + " " +
                     quote(home + "/.vst3/hv_example_fx_lp1.vst3") + " && cp -R " + quote(lv2BundleUnderTest()) + " " +
                     quote(home + "/.lv2/") + " && cp " + quote(clapFileUnderTest()) + " " + quote(home + "/.clap/") +
-                    " && cp " + quote(clapFileUnderTest()) + " " + quote(extra + "/other.clap")),
+                    " && cp " + quote(clapFileUnderTest()) + " " + quote(extra + "/other.clap") + " && mkdir -p " +
+                    quote(extra + "/a folder/below") + " && cp " + quote(clapFileUnderTest()) + " " +
+                    quote(extra + "/a folder/below/deeper.clap")),
               0)
         << output;
     const std::string find = quote(HV_HOST_EXE) + " find " + quote(name) + " 2>/dev/null";
-    const std::string clean = "env -u LV2_PATH -u CLAP_PATH HOME=" + quote(home) + " ";
+    const std::string clean = "env -u CLAP_PATH HOME=" + quote(home) + " VST3_PATH=" + quote(home + "/.vst3") +
+                              " LV2_PATH=" + quote(home + "/.lv2") + " ";
 
     ASSERT_EQ(shell(clean + find), 0) << output;
     EXPECT_NE(output.find("CLAP\t" + name + "\t" + home + "/.clap/hv_example_fx_lp1.clap\n"), std::string::npos)
@@ -1372,13 +1378,216 @@ TEST_F(HostTest, FindListsEveryFormatWhereItsHostsLook) {
     EXPECT_NE(output.find("VST 3\t" + name + "\t" + home + "/.vst3/hv_example_fx_lp1.vst3\n"), std::string::npos)
         << output;
 
-    ASSERT_EQ(shell(clean + "LV2_PATH=" + quote(path("nowhere")) + " CLAP_PATH=" + quote(extra) + " " + find), 0)
+    ASSERT_EQ(shell(clean + "VST3_PATH=" + quote(path("nowhere")) + " LV2_PATH=" + quote(path("nowhere")) +
+                    " CLAP_PATH=" + quote(extra) + " " + find),
+              0)
         << output;
     EXPECT_EQ(output.find("LV2\t"), std::string::npos) << output;
+    EXPECT_EQ(output.find("VST 3\t"), std::string::npos) << output;
     EXPECT_NE(output.find("CLAP\t" + name + "\t" + home + "/.clap/hv_example_fx_lp1.clap\n"), std::string::npos)
         << output;
     EXPECT_NE(output.find("CLAP\t" + name + "\t" + extra + "/other.clap\n"), std::string::npos) << output;
+    // CLAP's hosts search the folders' subfolders too.
+    EXPECT_NE(output.find("CLAP\t" + name + "\t" + extra + "/a folder/below/deeper.clap\n"), std::string::npos)
+        << output;
 
     EXPECT_EQ(shell(clean + quote(HV_HOST_EXE) + " find 'No such plug-in'"), 1);
-    EXPECT_NE(output.find("no plug-in named 'No such plug-in'"), std::string::npos) << output;
+    EXPECT_NE(output.find("no plug-in whose name contains 'No such plug-in'"), std::string::npos) << output;
+}
+
+namespace {
+
+// find over folders of the test's own, with its standard output and error
+// kept apart.
+struct FindRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readText(const std::string& file) {
+    std::ifstream f(file);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+class FindTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        if (HasFatalFailure()) return;
+        ours = path("ours");
+        ASSERT_EQ(shell("mkdir -p " + quote(ours + "/vst3") + " " + quote(ours + "/lv2") + " " + quote(ours + "/clap") +
+                        " && cp -R " + quote(hv_test::bundleUnderTest()) + " " + quote(ours + "/vst3/") +
+                        (lv2BundleUnderTest().empty() ? "" : " && cp -R " + quote(lv2BundleUnderTest()) + " " + quote(ours + "/lv2/")) +
+                        (clapFileUnderTest().empty() ? "" : " && cp " + quote(clapFileUnderTest()) + " " + quote(ours + "/clap/"))),
+                  0)
+            << output;
+    }
+    // VST3_PATH, LV2_PATH and CLAP_PATH hold `folders` (each a folder
+    // below which vst3/, lv2/ and clap/ are); HOME is empty. Only CLAP's
+    // /usr/lib/clap is the machine's; its modules are asked in children.
+    FindRun find(const std::vector<std::string>& folders, const std::vector<std::string>& args) {
+        std::string vst3, lv2, clap;
+        for (const std::string& f : folders) {
+            vst3 += (vst3.empty() ? "" : ":") + f + "/vst3";
+            lv2 += (lv2.empty() ? "" : ":") + f + "/lv2";
+            clap += (clap.empty() ? "" : ":") + f + "/clap";
+        }
+        std::string command = "mkdir -p " + quote(path("empty home")) + " && HOME=" + quote(path("empty home")) +
+                              " VST3_PATH=" + quote(vst3) + " LV2_PATH=" + quote(lv2) + " CLAP_PATH=" + quote(clap) +
+                              " " + quote(HV_HOST_EXE) + " find";
+        for (const std::string& a : args) command += " " + quote(a);
+        FindRun run;
+        int status = std::system((command + " >" + quote(path("find.out")) + " 2>" + quote(path("find.err"))).c_str());
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = readText(path("find.out"));
+        run.err = readText(path("find.err"));
+        return run;
+    }
+    std::string ours;
+};
+
+// Our bundles beside a bad module of every fault in each format that loads
+// code, and LV2 bundles whose module would crash: find finishes, lists ours
+// in every format and what the misbehaving modules answered, names each bad
+// module on standard error with what it did, and keeps standard output to
+// its list. LV2 bundles are read from their Turtle alone, every plug-in of
+// one of two; a dynamic manifest, which only its module could read, is
+// named and not run.
+TEST_F(FindTest, NamesEveryModuleThatMisbehavesAndListsTheRest) {
+    REQUIRE_CLAP_FILE();
+    REQUIRE_LV2_BUNDLE();
+    const std::string bad = HV_BAD_MODULES;
+    FindRun run = find({ours, bad}, {});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+
+    struct Listed {
+        const char* format;
+        std::string name, path;
+    };
+    const std::string name = "Halvane 1st-order lowpass example";
+    const std::vector<Listed> listed = {
+        {"VST 3", name, ours + "/vst3/hv_example_fx_lp1.vst3"},
+        {"LV2", name, ours + "/lv2/hv_example_fx_lp1.lv2"},
+        {"CLAP", name, ours + "/clap/hv_example_fx_lp1.clap"},
+        {"VST 3", "Bad vst3 module: print", bad + "/vst3/print.vst3"},
+        {"VST 3", "Bad vst3 module: leak", bad + "/vst3/leak.vst3"},
+        {"CLAP", "Bad clap module: print", bad + "/clap/print.clap"},
+        {"CLAP", "Bad clap module: leak", bad + "/clap/leak.clap"},
+        {"VST 3", "Described \"Crasher\" \u00e9t\u00e9 \U0001F3B8", bad + "/vst3/described-crasher.vst3"},
+        {"VST 3", "Described Crasher, the second", bad + "/vst3/described-crasher.vst3"},
+        {"VST 3", "Behind an unreadable moduleinfo.json", bad + "/vst3/unreadable-moduleinfo.vst3"},
+        {"LV2", "Crashing Pair Alpha", bad + "/lv2/crashing-pair.lv2"},
+        {"LV2", "Crashing Pair Beta", bad + "/lv2/crashing-pair.lv2"},
+    };
+    for (const Listed& l : listed) {
+        const std::string line = std::string(l.format) + "\t" + l.name + "\t" + l.path + "\n";
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "in:\n" << run.out;
+    }
+
+    struct Fault {
+        std::string path, what;
+    };
+    const std::vector<Fault> faults = {
+        {bad + "/vst3/crash-at-load.vst3", "crashed while scanning: SIGSEGV"},
+        {bad + "/vst3/crash-in-factory.vst3", "crashed while scanning: SIGSEGV"},
+        {bad + "/vst3/hang.vst3", "no answer in 10 s"},
+        {bad + "/vst3/print.vst3", "wrote to its standard output while scanning"},
+        {bad + "/vst3/leak.vst3", "leaked "},
+        {bad + "/clap/crash-at-load.clap", "crashed while scanning: SIGSEGV"},
+        {bad + "/clap/crash-in-factory.clap", "crashed while scanning: SIGSEGV"},
+        {bad + "/clap/hang.clap", "no answer in 10 s"},
+        {bad + "/clap/print.clap", "wrote to its standard output while scanning"},
+        {bad + "/clap/leak.clap", "leaked "},
+        {bad + "/lv2/dynamic-manifest.lv2", "its manifest.ttl names a dynamic manifest"},
+        {bad + "/vst3/unreadable-moduleinfo.vst3",
+         "its Contents/Resources/moduleinfo.json is unreadable ("},
+    };
+    for (const Fault& f : faults) {
+        const std::string line = "plughost: " + f.path + ": " + f.what;
+        EXPECT_NE(run.err.find(line), std::string::npos) << line << " in:\n" << run.err;
+    }
+    // The leak is the 256 KiB each call takes, not the loader's bookkeeping.
+    size_t at = run.err.find(bad + "/vst3/leak.vst3: leaked ");
+    ASSERT_NE(at, std::string::npos) << run.err;
+    EXPECT_GE(std::atol(run.err.c_str() + at + bad.size() + std::strlen("/vst3/leak.vst3: leaked ")), 256 * 1024)
+        << run.err;
+    // Ours and the well-behaved plug-ins load quietly; a bundle described
+    // by its moduleinfo.json is not loaded (its module would crash), and
+    // its controller is no plug-in.
+    EXPECT_EQ(run.err.find(ours), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("described-crasher"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Described Crasher Controller"), std::string::npos) << run.out;
+
+    // Standard output is the list and nothing else: no module's words.
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
+        const std::string format = line.substr(0, tab1);
+        EXPECT_TRUE(format == "VST 3" || format == "LV2" || format == "CLAP") << line;
+        EXPECT_TRUE(tab1 != std::string::npos && tab2 != std::string::npos && tab2 > tab1 + 1 &&
+                    line.find('\t', tab2 + 1) == std::string::npos && line[tab2 + 1] == '/')
+            << line;
+    }
+    EXPECT_EQ(run.out.find("bad module: a message"), std::string::npos) << run.out;
+}
+
+// find NAME keeps the plug-ins whose name contains NAME, in any case, and
+// fails, saying so, when there is none.
+TEST_F(FindTest, NameMatchesAnyPartInAnyCase) {
+    REQUIRE_CLAP_FILE();
+    REQUIRE_LV2_BUNDLE();
+    // Only the LV2 fixtures of the bad ones: nothing here has to be loaded
+    // but our CLAP module.
+    const std::string lv2Only = path("lv2 only");
+    ASSERT_EQ(shell("mkdir -p " + quote(lv2Only) + " && cp -R " + quote(std::string(HV_BAD_MODULES) + "/lv2") + " " +
+                    quote(lv2Only + "/")),
+              0)
+        << output;
+    struct Case {
+        std::string wanted;
+        int status;
+        std::vector<std::string> names;  // every name listed, in order
+    };
+    const std::string name = "Halvane 1st-order lowpass example";
+    const std::vector<Case> cases = {
+        {"", 0, {name, name, "Crashing Pair Alpha", "Crashing Pair Beta", name}},
+        {"LOWPASS EXAMPLE", 0, {name, name, name}},
+        {"halvane 1st-order lowpass example", 0, {name, name, name}},
+        {"pair b", 0, {"Crashing Pair Beta"}},
+        {"crashing pair", 0, {"Crashing Pair Alpha", "Crashing Pair Beta"}},
+        {"no plug-in is called so: 7f3a", 1, {}},
+    };
+    for (const Case& c : cases) {
+        FindRun run = c.wanted.empty() ? find({ours, lv2Only}, {}) : find({ours, lv2Only}, {c.wanted});
+        EXPECT_EQ(run.status, c.status) << c.wanted << "\n" << run.out << run.err;
+        // CLAP's standard folders are searched too: what the machine has
+        // there is no part of the verdict.
+        std::vector<std::string> names;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
+            if (line.compare(tab2 + 1, dir.size() + 1, dir + "/") == 0)
+                names.push_back(line.substr(tab1 + 1, tab2 - tab1 - 1));
+        }
+        EXPECT_EQ(names, c.names) << "find '" << c.wanted << "':\n" << run.out;
+        if (c.status != 0)
+            EXPECT_NE(run.err.find("no plug-in whose name contains '" + c.wanted + "' where the hosts look"),
+                      std::string::npos)
+                << run.err;
+    }
+}
+
+// The time a module has to answer is a number of seconds, or find runs
+// nothing.
+TEST_F(FindTest, RefusesATimeLimitThatIsNoNumberOfSeconds) {
+    for (const char* limit : {"0", "-1", "ten", "1e9", "nan", ""}) {
+        FindRun run = find({ours}, {"--timeout", limit});
+        EXPECT_EQ(run.status, 2) << limit << "\n" << run.out << run.err;
+        EXPECT_EQ(run.out, "") << limit;
+        EXPECT_NE(run.err.find("--timeout: not a number of seconds"), std::string::npos) << limit << "\n" << run.err;
+    }
+    FindRun run = find({ours}, {"--timeout", "0.5", "lowpass"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
 }

@@ -789,6 +789,21 @@ bool clapInfo(const std::string& path, std::string& error) {
     return true;
 }
 
+// Only the module knows its plug-ins.
+BundleReading readClapPlugins(const std::string&, std::vector<std::string>&, std::string&) {
+    return BundleReading::needsItsModule;
+}
+
+// The factory's plug-ins by name (their id where they have none), as a
+// host's scan reads them: no plug-in is created.
+bool loadClapPlugins(const std::string& path, std::vector<std::string>& names, std::string& error) {
+    ClapModule module;
+    if (!module.open(withoutTrailingSlashes(path), error)) return false;
+    for (const clap_plugin_descriptor_t* d : module.descriptors())
+        names.push_back(text(d->name).empty() ? d->id : d->name);
+    return true;
+}
+
 std::unique_ptr<LoadedPlugin> openClap(const std::string& path, const std::string& id, std::string& error) {
     std::unique_ptr<ClapPlugin> plugin(new ClapPlugin);
     if (!plugin->open(path, id, error)) return nullptr;
@@ -805,4 +820,6 @@ extern const PluginFormat clapFormat = {"CLAP",
                                         clapInfo,
                                         "~/.clap:/usr/lib/clap",
                                         "CLAP_PATH",
-                                        false};
+                                        false,
+                                        readClapPlugins,
+                                        loadClapPlugins};

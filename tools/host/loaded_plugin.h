@@ -86,6 +86,13 @@ protected:
     std::string error_;
 };
 
+// What a scan learns of a bundle from its files alone.
+enum class BundleReading {
+    listed,          // the names are the plug-ins its files describe (maybe none)
+    needsItsModule,  // only its module can say: load it (in a child process)
+    refused,         // reading it would run its code; `note` says why
+};
+
 // One plug-in format the host loads: which paths are its bundles, how one
 // is opened, and what a scan of it shows.
 struct PluginFormat {
@@ -104,6 +111,14 @@ struct PluginFormat {
     const char* searchFolders;
     const char* pathVariable;
     bool pathReplaces;
+    // The names of the bundle's plug-ins as its files give them, without
+    // running any of its code. `note` says what was wrong with files that
+    // were there but not usable.
+    BundleReading (*readPlugins)(const std::string& path, std::vector<std::string>& names, std::string& note);
+    // The names as the loaded module gives them: false with `error` when it
+    // cannot be asked. The scan calls this only in a child process of its
+    // own (null: the format never needs its module for a scan).
+    bool (*loadPlugins)(const std::string& path, std::vector<std::string>& names, std::string& error);
 };
 
 // The format of `path`: the first whose claim it fits, the last (VST 3,
@@ -117,6 +132,7 @@ struct FoundBundle {
     const PluginFormat* format;
     std::string path;
 };
-// Every bundle in every format's search folders (not in their subfolders),
-// in the formats' and the folders' order, each folder's entries sorted.
+// Every bundle in every format's search folders (CLAP's subfolders too, as
+// its hosts search them), in the formats' and the folders' order, each
+// folder's entries sorted.
 std::vector<FoundBundle> findBundles();

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "files.h"
 #include "module_cpu.h"
 #include "text.h"
 
@@ -338,10 +339,46 @@ std::unique_ptr<LoadedPlugin> openLv2(const std::string& path, const std::string
     return plugin;
 }
 
+// The plug-ins a bundle's Turtle describes, read through lilv without
+// instantiating any: a host lists them so. A description lilv cannot verify
+// (a name, a module, ports) is no plug-in of this bundle: bundles of presets
+// or extension data describe other bundles' plug-ins in part.
+BundleReading readLv2Plugins(const std::string& path, std::vector<std::string>& names, std::string& note) {
+    const std::string bundle = withoutTrailingSlashes(path);
+    std::vector<uint8_t> manifest;
+    std::string error;
+    if (!isFolder(bundle) || !readWholeFile(bundle + "/manifest.ttl", manifest, error)) return BundleReading::listed;
+    // lilv loads a dynamic manifest's module to learn what it describes;
+    // its namespace names one wherever a manifest declares it.
+    if (std::string(manifest.begin(), manifest.end()).find("lv2plug.in/ns/ext/dynmanifest#") != std::string::npos) {
+        note = "its manifest.ttl names a dynamic manifest, a module that would have to run to describe the "
+               "plug-ins; not read";
+        return BundleReading::refused;
+    }
+    char* absolute = realpath(bundle.c_str(), nullptr);
+    const std::string folder = absolute ? absolute : bundle;
+    std::free(absolute);
+    LilvWorld* world = lilv_world_new();
+    {
+        OwnedNode uri(lilv_new_file_uri(world, nullptr, (folder + "/").c_str()));
+        lilv_world_load_bundle(world, uri);
+        const LilvPlugins* all = lilv_world_get_all_plugins(world);
+        LILV_FOREACH(plugins, i, all) {
+            const LilvPlugin* p = lilv_plugins_get(all, i);
+            if (!lilv_plugin_verify(p)) continue;
+            OwnedNode name(lilv_plugin_get_name(p));
+            names.push_back(name.node ? lilv_node_as_string(name) : lilv_node_as_uri(lilv_plugin_get_uri(p)));
+        }
+    }
+    lilv_world_free(world);
+    return BundleReading::listed;
+}
+
 }  // namespace
 
 // LV2_PATH, when set, is the whole search path, as lilv takes it.
 extern const PluginFormat lv2Format = {"LV2",   "a folder NAME.lv2 (its manifest.ttl names the plug-in)",
                                        claimsLv2, openLv2,
                                        lv2Info, "~/.lv2:/usr/local/lib/lv2:/usr/lib/lv2",
-                                       "LV2_PATH", true};
+                                       "LV2_PATH", true,
+                                       readLv2Plugins, nullptr};

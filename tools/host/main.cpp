@@ -29,6 +29,7 @@
 #include "files.h"
 #include "loaded_plugin.h"
 #include "plugin/description.h"
+#include "plugin_scan.h"
 #include "progress.h"
 #include "render.h"
 #include "response.h"
@@ -40,6 +41,7 @@ struct Options {
     std::vector<std::string> positional;
     std::vector<std::string> sets, automations;
     std::string stateIn, stateOut, preset, svg, csv, mark, classHex, signal = "demo";
+    std::string timeout = "10";  // find: the seconds a module has to answer, as given
     double rate = 0, seconds = 6;
     int block = 512, perOctave = 12, channel = 1, channelB = 1, maxLag = 0;
 };
@@ -134,12 +136,20 @@ static const Command commands[] = {
      "      --rate 1000 .. 768000 (default 48000), --seconds 0.001 .. 600 (default 6),\n"
      "      sine:HZ below half the rate\n",
      commandGenerate, 0},
-    {"find", "[NAME]", 1, "",
+    {"find", "[NAME]", 1, "--timeout",
+     "      [--timeout S]\n"
      "      the plug-ins found where each format's hosts look for bundles on Linux\n"
-     "      (VST 3: ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3; LV2: ~/.lv2,\n"
-     "      /usr/local/lib/lv2, /usr/lib/lv2, or LV2_PATH; CLAP: ~/.clap,\n"
-     "      /usr/lib/clap and CLAP_PATH), one line each: format, name, path; with\n"
-     "      NAME only the plug-ins of that name, and a failure when there is none\n",
+     "      (VST 3: ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3, or VST3_PATH; LV2:\n"
+     "      ~/.lv2, /usr/local/lib/lv2, /usr/lib/lv2, or LV2_PATH; CLAP: ~/.clap,\n"
+     "      /usr/lib/clap and CLAP_PATH, with their subfolders; a PATH lists\n"
+     "      folders separated by ':'), one line each on standard output: format,\n"
+     "      name, path, separated by tabs. With NAME only the plug-ins whose name\n"
+     "      contains it (in any case), and a failure when there is none. LV2\n"
+     "      plug-ins are read from their Turtle and VST 3 ones from moduleinfo.json;\n"
+     "      a module that has to be asked (a VST 3 bundle without moduleinfo.json, a\n"
+     "      CLAP module) is loaded in a child process given S seconds (default 10):\n"
+     "      one that crashes, hangs, writes to standard output or leaks is named on\n"
+     "      standard error with what it did\n",
      commandFind, -1},
 };
 
@@ -237,7 +247,8 @@ struct TextOption {
 static const TextOption textOptions[] = {{"--state-in", &Options::stateIn}, {"--state-out", &Options::stateOut},
                                          {"--preset", &Options::preset},    {"--svg", &Options::svg},
                                          {"--csv", &Options::csv},          {"--mark", &Options::mark},
-                                         {"--class", &Options::classHex},   {"--signal", &Options::signal}};
+                                         {"--class", &Options::classHex},   {"--signal", &Options::signal},
+                                         {"--timeout", &Options::timeout}};
 
 // The entry of `table` named `name`, or null.
 template <typename Entry, size_t N>
@@ -314,25 +325,36 @@ static int commandInfo(const Options& o) {
 // ------------------------------------------------------------------ find
 
 static int commandFind(const Options& o) {
-    const std::string wanted = o.positional.empty() ? "" : o.positional[0];
-    int listed = 0, unopened = 0;
-    for (const FoundBundle& b : findBundles()) {
-        std::string error;
-        std::unique_ptr<LoadedPlugin> plugin = b.format->open(b.path, "", error);
-        // Not every bundle there is a plug-in this host can run (LV2 keeps
-        // its extension descriptions beside the plug-ins).
-        if (!plugin) {
-            unopened++;
-            continue;
-        }
-        if (!wanted.empty() && plugin->name() != wanted) continue;
-        printf("%s\t%s\t%s\n", b.format->name, plugin->name().c_str(), b.path.c_str());
-        listed++;
+    const std::string wanted = o.positional.empty() ? "" : o.positional[0], wantedLower = lowerCase(wanted);
+    char* end;
+    const double seconds = std::strtod(o.timeout.c_str(), &end);
+    if (*end || end == o.timeout.c_str() || !(seconds > 0) || seconds > 3600) {
+        std::fprintf(stderr, "%s: --timeout: not a number of seconds above 0, at most 3600: '%s'\n%s",
+                     program.c_str(), o.timeout.c_str(), usageOf("find").c_str());
+        return 2;
     }
-    if (unopened > 0)
-        fprintf(stderr, "%s: %d bundle%s there hold no plug-in this host can run (%s info PATH says why)\n",
-                program.c_str(), unopened, unopened == 1 ? "" : "s", program.c_str());
-    if (!wanted.empty() && listed == 0) return failWith("no plug-in named '" + wanted + "' where the hosts look");
+    int listed = 0, describeNone = 0;
+    // Listed as each bundle is read, in the folders' order: standard output
+    // holds the list alone, what went wrong goes to standard error.
+    scanBundles(findBundles(), seconds, [&](const ScannedBundle& b) {
+        for (const std::string& fault : b.faults)
+            std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), b.path.c_str(), fault.c_str());
+        describeNone += b.describesNone;
+        for (const std::string& name : b.plugins) {
+            if (!wanted.empty() && lowerCase(name).find(wantedLower) == std::string::npos) continue;
+            std::printf("%s\t%s\t%s\n", b.format->name, name.c_str(), b.path.c_str());
+            listed++;
+        }
+        std::fflush(stdout);
+    });
+    // LV2 keeps its extensions' descriptions, and bundles of presets for
+    // other bundles' plug-ins, beside the plug-ins.
+    if (describeNone > 0)
+        std::fprintf(stderr, "%s: %d LV2 bundle%s there describe%s no plug-in of %s own (extensions, presets)\n",
+                     program.c_str(), describeNone, describeNone == 1 ? "" : "s", describeNone == 1 ? "s" : "",
+                     describeNone == 1 ? "its" : "their");
+    if (!wanted.empty() && listed == 0)
+        return failWith("no plug-in whose name contains '" + wanted + "' where the hosts look");
     return 0;
 }
 
@@ -652,6 +674,8 @@ int main(int argc, char** argv) {
     }
     if (argc < 2) return usageError(nullptr, "no command given");
     std::string name = argv[1];
+    // find's child, not listed: the one place a foreign module is loaded for a scan.
+    if (name == moduleScanCommand && argc == 3) runModuleScan(argv[2]);
     int first = 2;
     if (name == "--version") {
         std::printf("%s %s (%s, %s)\n", program.c_str(), dataProduct.versionText, dataProduct.name, dataProduct.vendor);

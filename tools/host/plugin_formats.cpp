@@ -3,6 +3,7 @@
 // one loader file defining its PluginFormat, and one line here.
 #include <dirent.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -73,28 +74,49 @@ static std::vector<std::string> searchFoldersOf(const PluginFormat& f) {
     return once;
 }
 
+// The bundles of format `f` in `folder`, sorted, and where the format's
+// hosts search subfolders too (CLAP), those of every subfolder that is no
+// bundle, after the folder's own. A folder reached twice (a link) is
+// searched once.
+static void findIn(const PluginFormat* f, const std::string& folder, std::vector<std::string>& visited,
+                   std::vector<FoundBundle>& found) {
+    char* real = realpath(folder.c_str(), nullptr);
+    if (!real) return;
+    const std::string canonical = real;
+    std::free(real);
+    if (std::find(visited.begin(), visited.end(), canonical) != visited.end()) return;
+    visited.push_back(canonical);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    const bool subfolders = f == &clapFormat;
+    std::vector<std::string> names, below;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        // Only a name this format claims: VST 3 takes any path
+        // given to it, so in a folder its bundles are told by ".vst3".
+        const std::string path = folder + "/" + name;
+        const std::string vst3Suffix = ".vst3";
+        const bool vst3Bundle = name.size() > vst3Suffix.size() &&
+                                name.compare(name.size() - vst3Suffix.size(), vst3Suffix.size(), vst3Suffix) == 0;
+        struct stat st;
+        if (&formatOf(path) == f && (f != &vst3Format || vst3Bundle))
+            names.push_back(path);
+        else if (subfolders && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            below.push_back(path);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    std::sort(below.begin(), below.end());
+    for (const std::string& path : names) found.push_back({f, path});
+    for (const std::string& path : below) findIn(f, path, visited, found);
+}
+
 std::vector<FoundBundle> findBundles() {
     std::vector<FoundBundle> found;
     for (const PluginFormat* f : formats) {
-        for (const std::string& folder : searchFoldersOf(*f)) {
-            DIR* dir = opendir(folder.c_str());
-            if (!dir) continue;
-            std::vector<std::string> names;
-            while (const dirent* entry = readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name == "." || name == "..") continue;
-                // Only a name this format claims: VST 3 takes any path
-                // given to it, so in a folder its bundles are told by ".vst3".
-                const std::string path = folder + "/" + name;
-                const std::string vst3Suffix = ".vst3";
-                const bool vst3Bundle = name.size() > vst3Suffix.size() &&
-                                        name.compare(name.size() - vst3Suffix.size(), vst3Suffix.size(), vst3Suffix) == 0;
-                if (&formatOf(path) == f && (f != &vst3Format || vst3Bundle)) names.push_back(path);
-            }
-            closedir(dir);
-            std::sort(names.begin(), names.end());
-            for (const std::string& path : names) found.push_back({f, path});
-        }
+        std::vector<std::string> visited;
+        for (const std::string& folder : searchFoldersOf(*f)) findIn(f, folder, visited, found);
     }
     return found;
 }

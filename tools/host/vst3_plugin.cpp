@@ -2,10 +2,13 @@
 // and entered, one effect class created with its controller, and driven
 // through the host's face. Values go in normalized, as parameter queues;
 // state is the component's; presets are .vstpreset files.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <memory>
 
 #include "files.h"
+#include "json_reader.h"
 #include "loaded_module.h"
 #include "loaded_plugin.h"
 #include "text.h"
@@ -169,6 +172,54 @@ bool Vst3Plugin::loadPreset(const std::string& path, std::string& error) {
 
 bool claimsVst3(const std::string&) { return true; }
 
+bool isFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The audio effects (processors) a bundle's moduleinfo.json lists, as its
+// factory would: a host reads them there instead of loading the module.
+BundleReading readVst3Plugins(const std::string& bundle, std::vector<std::string>& names, std::string& note) {
+    const char inside[] = "Contents/Resources/moduleinfo.json";
+    const std::string file = bundle + "/" + inside;
+    // Without a module for this platform the list would promise what does
+    // not load; the module's loader says what the bundle lacks.
+    if (!isFile(file) || !isFile(LoadedModule::moduleFileOf(bundle))) return BundleReading::needsItsModule;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    JsonValue info;
+    if (!readWholeFile(file, bytes, error) || !parseJson(std::string(bytes.begin(), bytes.end()), info, error)) {
+        note = std::string("its ") + inside + " is unreadable (" + error + "); its module was asked instead";
+        return BundleReading::needsItsModule;
+    }
+    const JsonValue* classes = info.member("Classes");
+    if (!classes || classes->kind != JsonValue::array) {
+        note = std::string("its ") + inside + " has no Classes array; its module was asked instead";
+        return BundleReading::needsItsModule;
+    }
+    for (const JsonValue& c : classes->items)
+        if (c.textOf("Category") == VST3_AUDIO_EFFECT_CLASS) names.push_back(c.textOf("Name"));
+    return BundleReading::listed;
+}
+
+bool loadVst3Plugins(const std::string& bundle, std::vector<std::string>& names, std::string& error) {
+    LoadedModule module;
+    if (!module.open(bundle)) {
+        error = module.error();
+        return false;
+    }
+    IPluginFactory3* f = module.factory();
+    int count = f->vtbl->countClasses(f);
+    for (int i = 0; i < count; i++) {
+        PClassInfo info;
+        std::memset(&info, 0, sizeof info);
+        if (f->vtbl->getClassInfo(f, i, &info) == kResultOk &&
+            fieldText(info.category, sizeof info.category) == VST3_AUDIO_EFFECT_CLASS)
+            names.push_back(fieldText(info.name, sizeof info.name));
+    }
+    return true;
+}
+
 std::unique_ptr<LoadedPlugin> openVst3(const std::string& path, const std::string& classHex, std::string& error) {
     std::unique_ptr<Vst3Plugin> plugin(new Vst3Plugin);
     if (!plugin->open(path, classHex, error)) return nullptr;
@@ -177,7 +228,9 @@ std::unique_ptr<LoadedPlugin> openVst3(const std::string& path, const std::strin
 
 }  // namespace
 
+// VST3_PATH, when set, is the whole search path, as Ardour takes it.
 extern const PluginFormat vst3Format = {"VST 3",   "a folder NAME.vst3, or a bare module file; any other path",
                                         claimsVst3, openVst3,
                                         vst3Info,  "~/.vst3:/usr/lib/vst3:/usr/local/lib/vst3",
-                                        nullptr,   false};
+                                        "VST3_PATH", true,
+                                        readVst3Plugins, loadVst3Plugins};
