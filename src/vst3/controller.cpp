@@ -37,10 +37,10 @@ static tresult objectQueryInterface(controllerObject* controller, const TUID iid
     return faceQueryInterface(controller, controllerFaceFor(iid), obj);
 }
 
-// Any thread the host allows. The last release gives back a component handler
+// Any thread, on several at once too. The last release gives back a component handler
 // that is still held, then frees the block.
 static uint32 objectRelease(controllerObject* controller) {
-    uint32 count = --controller->refCount;
+    uint32 count = objectCountDown(controller);
     if (count == 0) {
         IComponentHandler* handler = controller->componentHandler;
         controller->componentHandler = nullptr;

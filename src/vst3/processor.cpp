@@ -32,10 +32,10 @@ static tresult objectQueryInterface(pluginObject* plugin, const TUID iid, void**
     return faceQueryInterface(plugin, pluginFaceFor(iid), obj);
 }
 
-// Any thread the host allows. The last release frees the block; the host
-// context is borrowed, so nothing else is given back.
+// Any thread, on several at once too. The last release frees the block; the
+// host context is borrowed, so nothing else is given back.
 static uint32 objectRelease(pluginObject* plugin) {
-    uint32 count = --plugin->refCount;
+    uint32 count = objectCountDown(plugin);
     if (count == 0) free(plugin);
     return count;
 }

@@ -20,7 +20,7 @@ struct pluginObject {
     const vst3::IComponentVtbl* vtblIComponent;
     const vst3::IAudioProcessorVtbl* vtblIAudioProcessor;
     const vst3::IProcessContextRequirementsVtbl* vtblIProcessContextRequirements;
-    uint32_t refCount;
+    uint32_t refCount;  // atomic steps only (faces.h)
     vst3::FUnknown* hostContext;  // borrowed; null while not initialized
     effectEngine engine;
     float sampleRate;

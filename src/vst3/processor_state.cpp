@@ -94,7 +94,10 @@ tresult VST3_API pluginSetState(IComponent* self, IBStream* state) {
 tresult VST3_API pluginGetState(IComponent* self, IBStream* state) {
     pluginObject* plugin = pluginFromIComponent(self);
     if (!state || !plugin->initializedOnce) return kResultFalse;
-    plugin->stateStream = state;
+    // Recorded for the call in progress, but written through the call's own
+    // argument: a second getState on another thread may record its stream
+    // meanwhile.
+    platformStorePointer((void* volatile*)&plugin->stateStream, state);
 
     uint8_t* buffer = (uint8_t*)malloc(sizeof(float));
     if (!buffer) return kResultFalse;
@@ -103,7 +106,7 @@ tresult VST3_API pluginGetState(IComponent* self, IBStream* state) {
     memcpy(buffer, &value, sizeof(float));
 
     int32 written = 0;
-    plugin->stateStream->vtbl->write(plugin->stateStream, buffer, (int32)sizeof(float), &written);
+    state->vtbl->write(state, buffer, (int32)sizeof(float), &written);
     free(buffer);
     return written == (int32)sizeof(float) ? kResultOk : kResultFalse;
 }
