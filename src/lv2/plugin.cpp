@@ -33,8 +33,8 @@ void lv2ConnectPort(LV2_Handle instance, uint32_t port, void* data) {
     if (port < lv2PortCount) plugin->ports[port] = (float*)data;
 }
 
-// Main thread. The next run starts settled on the control's value, from
-// silent memory.
+// Main thread. The next run with samples starts settled on the control's
+// value, from silent memory.
 void lv2Activate(LV2_Handle instance) {
     ((lv2Plugin*)instance)->settlePending = 1;
 }
@@ -48,12 +48,16 @@ static float readCutoff(const lv2Plugin* plugin) {
 }
 
 // Audio thread. The control is read once, at the block's start: the first
-// run after activate settles on it (as a VST 3 render starts settled on its
-// value), a later change glides from the block's first sample. A port left
-// unconnected makes the block a no-op; input and output may be one buffer.
+// run with samples after activate settles on it (as a VST 3 render starts
+// settled on its value), a later change glides from the block's first
+// sample. A port left unconnected makes the block a no-op; input and output
+// may be one buffer.
 void lv2Run(LV2_Handle instance, uint32_t sampleCount) {
     lv2Plugin* plugin = (lv2Plugin*)instance;
     if (!plugin->ports[lv2PortInput] || !plugin->ports[lv2PortOutput] || !plugin->ports[lv2PortCutoff]) return;
+    // An empty block reads no control: the settle waits for the first block
+    // that has samples to start on.
+    if (sampleCount == 0) return;
     const floatModeScope floatMode;
 
     const float cutoff = readCutoff(plugin);

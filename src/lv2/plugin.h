@@ -17,7 +17,7 @@ struct lv2Plugin {
     effectEngine engine;
     float* ports[lv2PortCount];  // borrowed; null until connected
     float cutoff;                // the last good control value, in force in the engine
-    uint8_t settlePending;       // 1 from activate to the first run
+    uint8_t settlePending;       // 1 from activate to the first run with samples
 };
 
 // The descriptor's operations (plugin.cpp).

@@ -196,6 +196,25 @@ TEST(Lv2BadInputs, NonFiniteInputDoesNotStickInTheFilter) {
     EXPECT_TRUE(allFinite(std::vector<float>(out.begin() + 1024, out.end())));
 }
 
+// A host that runs an empty block right after activate (to connect or
+// warm up) and only then sets the control: the first block with samples
+// still starts settled on the control's value, as without the empty run.
+TEST(Lv2BadInputs, AnEmptyRunAfterActivateLeavesTheSettleToTheFirstBlockWithSamples) {
+    const std::vector<float> in = noise(960, 13);
+    float cutoff = 5000.0f;
+    const std::vector<float> settled = lv2Render(48000.0, in, 960, constantCutoff, &cutoff);
+    for (int empties = 1; empties <= 2; empties++) {
+        Lv2Instance instance(48000.0);
+        instance.cutoff = 200.0f;
+        instance.activate();
+        std::vector<float> out(in.size(), 0.0f);
+        for (int i = 0; i < empties; i++) instance.run(in.data(), out.data(), 0);
+        instance.cutoff = cutoff;
+        instance.run(in.data(), out.data(), (uint32_t)in.size());
+        EXPECT_EQ(differing(out, settled), 0u) << empties << " empty runs first";
+    }
+}
+
 // Instances on several threads at once, each at its own cutoff and rate,
 // each heard exactly as alone.
 TEST(Lv2BadInputs, InstancesInSeveralThreadsDoNotMeet) {
