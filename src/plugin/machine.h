@@ -60,6 +60,21 @@ inline uint8_t platformExchange8(volatile uint8_t* flag, uint8_t value) {
 #endif
 }
 
+// A one-byte spin flag, 0 free and 1 held. The side that may wait (a state
+// operation on the main thread) takes it, yielding in between; the audio
+// side tries once and never waits. Only the holder releases.
+inline void spinFlagTake(volatile uint8_t* flag) {
+    while (platformExchange8(flag, 1) != 0) platformYield();
+}
+
+inline bool spinFlagTry(volatile uint8_t* flag) {
+    return platformExchange8(flag, 1) == 0;
+}
+
+inline void spinFlagRelease(volatile uint8_t* flag) {
+    platformExchange8(flag, 0);
+}
+
 // Any thread: a reference count's step up and step down, atomic, each
 // giving the new count. A host's smart pointers on its main and its audio
 // thread may take and drop references on one object at once. The step down

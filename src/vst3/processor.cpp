@@ -51,15 +51,7 @@ static tresult VST3_API pluginInitialize(IComponent* self, FUnknown* context) {
     if (plugin->hostContext) return kResultFalse;
     plugin->hostContext = context;
 
-    const float cutoff = (float)parameterInData[parameterIndexCutoff].defaultValue;
-    engineInit(&plugin->engine);
-    engineSetParameter(&plugin->engine, engineParamCutoff, cutoff);
-    plugin->parameterInValues[parameterIndexCutoff] = cutoff;
-    plugin->parameterInShared[parameterIndexCutoff] = cutoff;
-
-    platformExchange8(&plugin->syncLock, 0);
-    plugin->synced = 1;
-    plugin->stateLoaded = 0;
+    instanceInit(&plugin->instance);
 
     plugin->active = 0;
     plugin->inputBusActive = 0;

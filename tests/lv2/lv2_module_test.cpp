@@ -124,17 +124,18 @@ TEST(Lv2BadInputs, UnknownPortsAreIgnored) {
     EXPECT_EQ(differing(std::vector<float>(out.data(), out.data() + in.size()), reference), 0u);
 }
 
-// Controls outside the range are clamped into it; a NaN or an infinity keeps
-// the last good value. Each case: a first block at 800 Hz, then a block with
-// the bad control, which must sound as the block with its answer.
+// Controls outside the range are clamped into it, an infinity to the range's
+// end, as every format takes a host's value; a NaN keeps the last good
+// value. Each case: a first block at 800 Hz, then a block with the bad
+// control, which must sound as the block with its answer.
 struct ControlCase {
     float control;
     float heardAs;
 };
 
-TEST(Lv2BadInputs, ControlsAreClampedAndNonFiniteOnesKeepTheLastGoodValue) {
+TEST(Lv2BadInputs, ControlsAreClampedAndNaNsKeepTheLastGoodValue) {
     const ControlCase cases[] = {
-        {qnan, 800.0f},   {-qnan, 800.0f},       {inf, 800.0f},      {-inf, 800.0f},
+        {qnan, 800.0f},   {-qnan, 800.0f},       {inf, 20000.0f},    {-inf, 20.0f},
         {0.0f, 20.0f},   {-5.0f, 20.0f},       {19.999f, 20.0f},   {1e9f, 20000.0f},
         {20000.5f, 20000.0f}, {-0.0f, 20.0f},  {1e-40f, 20.0f},    {3e38f, 20000.0f},
     };
