@@ -30,7 +30,7 @@ uint32_t CLAP_ABI paramsCount(const clap_plugin_t*) {
 // text.
 bool CLAP_ABI paramsGetInfo(const clap_plugin_t* face, uint32_t index, clap_param_info_t* info) {
     if (!clapPluginOf(face) || !info || index >= (uint32_t)parameterCount) return false;
-    const parameterIdentity* identity = &parameterTable[index];
+    const parameterIdentity* identity = &parameterIdentities[index];
     const parameterDescription* data = &parameterInData[index];
     info->id = identity->id;
     info->flags = identity->automatable ? (uint32_t)CLAP_PARAM_IS_AUTOMATABLE : 0u;
@@ -62,7 +62,7 @@ bool CLAP_ABI paramsValueToText(const clap_plugin_t* face, clap_id id, double va
     if (valueIsNaN(value)) return false;
     char digits[valueTextCapacity];
     formatPlainValueUtf8(value, digits);
-    const char* unit = parameterTable[parameterIndexCutoff].unit;
+    const char* unit = parameterIdentities[parameterIndexCutoff].unit;
     const size_t digitCount = strlen(digits), unitCount = strlen(unit);
     if (digitCount + 1 + unitCount + 1 > capacity) return false;
     memcpy(buffer, digits, digitCount);
