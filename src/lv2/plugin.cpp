@@ -13,7 +13,7 @@ LV2_Handle lv2Instantiate(const LV2_Descriptor*, double rate, const char*, const
     lv2Plugin* plugin = (lv2Plugin*)calloc(1, sizeof(lv2Plugin));
     if (!plugin) return nullptr;
     instanceInit(&plugin->instance);
-    instanceActivate(&plugin->instance, rate);
+    instanceActivateUnshared(&plugin->instance, rate);
     plugin->settlePending = 1;
     return plugin;
 }

@@ -48,12 +48,7 @@ void instanceInit(pluginInstance* instance) {
     instance->stateLoaded = 0;
 }
 
-// Waits for the lock like the state side, since a state operation may still
-// run on another thread.
-bool instanceActivate(pluginInstance* instance, double sampleRate) {
-    spinFlagTake(&instance->syncLock);
-    instanceReconcileLocked(instance);
-    spinFlagRelease(&instance->syncLock);
+bool instanceStartAtRate(pluginInstance* instance, double sampleRate) {
     float engineRate = 0.0f;
     if (!sampleRateAccepted(sampleRate, &engineRate)) return false;
     engineSetSampleRate(&instance->engine, engineRate);
@@ -85,16 +80,8 @@ uint32_t stateBits(const uint8_t bytes[instanceStateSize]) {
 
 }  // namespace
 
-float instanceValueInForce(pluginInstance* instance, int index) {
-    spinFlagTake(&instance->syncLock);
-    instance->synced = 0;
-    const float value = instance->parameterInShared[index];
-    spinFlagRelease(&instance->syncLock);
-    return value;
-}
-
-void instanceStateSave(pluginInstance* instance, uint8_t bytes[instanceStateSize]) {
-    const uint32_t bits = hv_bits(instanceValueInForce(instance, parameterIndexCutoff));
+void instanceStateEncode(float cutoff, uint8_t bytes[instanceStateSize]) {
+    const uint32_t bits = hv_bits(cutoff);
     for (int i = 0; i < instanceStateSize; i++) bytes[i] = (uint8_t)(bits >> (8 * i));
 }
 
@@ -102,15 +89,4 @@ bool instanceStateDecode(const uint8_t bytes[instanceStateSize], double* cutoff)
     static_assert(sizeof(float) == instanceStateSize, "the state is one single-precision float");
     const float loaded = hv_float(stateBits(bytes));
     return instanceValueFromHost(parameterIndexCutoff, (double)loaded, cutoff);
-}
-
-bool instanceStateLoad(pluginInstance* instance, const uint8_t bytes[instanceStateSize]) {
-    double cutoff = 0.0;
-    if (!instanceStateDecode(bytes, &cutoff)) return false;
-    spinFlagTake(&instance->syncLock);
-    instance->synced = 0;
-    instance->stateLoaded = 1;
-    instance->parameterInShared[parameterIndexCutoff] = (float)cutoff;
-    spinFlagRelease(&instance->syncLock);
-    return true;
 }

@@ -19,6 +19,8 @@
 // The audio side tries the lock once per pass and never waits; a pass that
 // misses it records the change on its side, and a later pass publishes it.
 // Nothing here allocates or calls the system but the state side's yield.
+// Every operation that takes the lock is inline, so that a module whose
+// format has no state side (LV2) holds no yield at all.
 #pragma once
 
 #include <stdint.h>
@@ -56,11 +58,19 @@ void instanceInit(pluginInstance* instance);
 // precision (the engine's), or above the fastest rate hosts offer twice
 // over, is refused and false returned: the engine keeps its rate, and its
 // coefficients stay finite.
-bool instanceActivate(pluginInstance* instance, double sampleRate);
+inline bool instanceActivate(pluginInstance* instance, double sampleRate);
 
-// Any thread: whether instanceActivate accepts the rate, for a format that
+// The same for a format that runs no state operation beside the instance's
+// other calls (LV2), without the lock.
+inline bool instanceActivateUnshared(pluginInstance* instance, double sampleRate);
+
+// Any thread: whether activation accepts the rate, for a format that
 // refuses an instance at a rate before it makes one (LV2's instantiate).
 bool instanceRateAccepted(double sampleRate);
+
+// Main thread: activation's second step, with the values in force already
+// in the engine: the rate judged, taken and the engine reset.
+bool instanceStartAtRate(pluginInstance* instance, double sampleRate);
 
 // Audio thread (or the main thread while no audio call runs): the filter
 // settled on its values, from silent memory; the values stay.
@@ -102,20 +112,21 @@ inline void instanceApply(pluginInstance* instance, bool locked, int index, doub
 // little-endian byte order, and nothing else.
 enum { instanceStateSize = 4 };
 
-// State side (main thread): the state's bytes for the values in force.
-void instanceStateSave(pluginInstance* instance, uint8_t bytes[instanceStateSize]);
-
-// Any thread: the value a state's bytes load (instanceValueFromHost's);
-// false for a NaN, which is refused.
+// Any thread: the state's bytes of a cutoff, and the value the bytes load
+// (instanceValueFromHost's; false for a NaN, which is refused).
+void instanceStateEncode(float cutoff, uint8_t bytes[instanceStateSize]);
 bool instanceStateDecode(const uint8_t bytes[instanceStateSize], double* cutoff);
+
+// State side (main thread): the state's bytes for the values in force.
+inline void instanceStateSave(pluginInstance* instance, uint8_t bytes[instanceStateSize]);
 
 // State side (main thread): loads a state's bytes for the next pass (or the
 // next activation, settled). False, with the values in force unchanged, for
 // bytes instanceStateDecode refuses.
-bool instanceStateLoad(pluginInstance* instance, const uint8_t bytes[instanceStateSize]);
+inline bool instanceStateLoad(pluginInstance* instance, const uint8_t bytes[instanceStateSize]);
 
 // State side (main thread): the value in force, as a state saved now holds it.
-float instanceValueInForce(pluginInstance* instance, int index);
+inline float instanceValueInForce(pluginInstance* instance, int index);
 
 // Either side, under the lock: brings the three places of each value back to
 // one after a state operation.
@@ -159,4 +170,41 @@ inline void instanceApply(pluginInstance* instance, bool locked, int index, doub
         instance->parameterInShared[index] = rounded;
         engineSetParameter(&instance->engine, index, rounded);
     }
+}
+
+inline bool instanceActivateUnshared(pluginInstance* instance, double sampleRate) {
+    instanceReconcileLocked(instance);
+    return instanceStartAtRate(instance, sampleRate);
+}
+
+// Waits for the lock like the state side, since a state operation may still
+// run on another thread.
+inline bool instanceActivate(pluginInstance* instance, double sampleRate) {
+    spinFlagTake(&instance->syncLock);
+    instanceReconcileLocked(instance);
+    spinFlagRelease(&instance->syncLock);
+    return instanceStartAtRate(instance, sampleRate);
+}
+
+inline float instanceValueInForce(pluginInstance* instance, int index) {
+    spinFlagTake(&instance->syncLock);
+    instance->synced = 0;
+    const float value = instance->parameterInShared[index];
+    spinFlagRelease(&instance->syncLock);
+    return value;
+}
+
+inline void instanceStateSave(pluginInstance* instance, uint8_t bytes[instanceStateSize]) {
+    instanceStateEncode(instanceValueInForce(instance, parameterIndexCutoff), bytes);
+}
+
+inline bool instanceStateLoad(pluginInstance* instance, const uint8_t bytes[instanceStateSize]) {
+    double cutoff = 0.0;
+    if (!instanceStateDecode(bytes, &cutoff)) return false;
+    spinFlagTake(&instance->syncLock);
+    instance->synced = 0;
+    instance->stateLoaded = 1;
+    instance->parameterInShared[parameterIndexCutoff] = (float)cutoff;
+    spinFlagRelease(&instance->syncLock);
+    return true;
 }
