@@ -6,12 +6,6 @@
 // refused), how the state's bytes hold the cutoff, and where it starts. A
 // format's face only translates its calls into these.
 //
-// The hand-over fields:
-//   parameterInValues   audio side, as last applied
-//   parameterInShared   exchanged with the state side, under syncLock
-//   syncLock            0 free, 1 held; atomic exchange only
-//   synced, stateLoaded under syncLock
-//
 // The audio side owns parameterInValues. parameterInShared, synced and
 // stateLoaded are touched only under syncLock, and the audio side writes the
 // engine's parameters only while it holds the lock, so between passes the

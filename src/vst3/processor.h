@@ -31,7 +31,7 @@ struct pluginObject {
     uint8_t inputBusActive;
     uint8_t outputBusActive;
     void* scratchMemory;      // the engine needs none: always null
-    vst3::IBStream* stateStream;  // borrowed, for the getState in progress
+    vst3::IBStream* stateStream;  // borrowed: the latest getState's stream, recorded only
     // 1 from the first initialize on. Before it no field holds a value the
     // filter or a saved state may use: the object stays silent and saves none.
     uint8_t initializedOnce;
