@@ -27,6 +27,11 @@ function(hv_module_flags target)
       -fno-asynchronous-unwind-tables
       -fvisibility=hidden -fvisibility-inlines-hidden
       -Wall -Wextra)
+    # Every function starts on a 64-byte line, so that where the linker
+    # places the filter's code (after whatever the objects before it hold)
+    # never splits its per-sample loop over two lines of the CPU's code
+    # caches: one such split cost a third more time per block of 32.
+    target_compile_options(${target} PRIVATE -falign-functions=64)
     # Paths below the source tree as relative ones in the debug information,
     # which the build ID covers: a checkout in another folder builds the
     # same module, to the byte.

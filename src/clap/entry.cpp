@@ -2,7 +2,7 @@
 // host (or a wrapper inside it) may load the module several times and init
 // it again after deinit, and get_factory, which serves the plug-in factory
 // and nothing else.
-#include "../plugin/parameter_handover.h"
+#include "../plugin/machine.h"
 #include "description.h"
 #include "factory.h"
 
@@ -17,17 +17,17 @@ uint32_t entryCount = 0;
 // Any thread. Nothing to prepare: the module needs no file and no memory of
 // its own, so the path is not used.
 bool CLAP_ABI entryInit(const char*) {
-    handOverLockTake(&entryLock);
+    spinFlagTake(&entryLock);
     if (entryCount < UINT32_MAX) entryCount++;
-    handOverLockRelease(&entryLock);
+    spinFlagRelease(&entryLock);
     return true;
 }
 
 // Any thread. A deinit without an init is ignored.
 void CLAP_ABI entryDeinit(void) {
-    handOverLockTake(&entryLock);
+    spinFlagTake(&entryLock);
     if (entryCount > 0) entryCount--;
-    handOverLockRelease(&entryLock);
+    spinFlagRelease(&entryLock);
 }
 
 // Any thread, concurrently too: the factory is constant data.

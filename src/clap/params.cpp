@@ -4,16 +4,12 @@
 // at once.
 #include <string.h>
 
-#include "../plugin/parameter_handover.h"
+#include "../plugin/instance.h"
 #include "../plugin/value_checks.h"
 #include "../plugin/value_text.h"
 #include "plugin.h"
 
 namespace {
-
-const parameterDescription* cutoffData() {
-    return &parameterInData[parameterIndexCutoff];
-}
 
 // Any thread: bytes of a NUL-terminated text that fit a field with its NUL.
 void copyText(char* field, size_t capacity, const char* text) {
@@ -34,7 +30,7 @@ uint32_t CLAP_ABI paramsCount(const clap_plugin_t*) {
 // text.
 bool CLAP_ABI paramsGetInfo(const clap_plugin_t* face, uint32_t index, clap_param_info_t* info) {
     if (!clapPluginOf(face) || !info || index >= (uint32_t)parameterCount) return false;
-    const parameterIdentity* identity = &parameterTable[index];
+    const parameterIdentity* identity = &parameterIdentities[index];
     const parameterDescription* data = &parameterInData[index];
     info->id = identity->id;
     info->flags = identity->automatable ? (uint32_t)CLAP_PARAM_IS_AUTOMATABLE : 0u;
@@ -51,7 +47,7 @@ bool CLAP_ABI paramsGetInfo(const clap_plugin_t* face, uint32_t index, clap_para
 bool CLAP_ABI paramsGetValue(const clap_plugin_t* face, clap_id id, double* value) {
     clapPlugin* plugin = clapPluginOf(face);
     if (!plugin || !plugin->initialized || !value || id != parameterIdCutoff) return false;
-    *value = (double)handOverRead(plugin, parameterIndexCutoff);
+    *value = (double)instanceValueInForce(&plugin->instance, parameterIndexCutoff);
     return true;
 }
 
@@ -66,7 +62,7 @@ bool CLAP_ABI paramsValueToText(const clap_plugin_t* face, clap_id id, double va
     if (valueIsNaN(value)) return false;
     char digits[valueTextCapacity];
     formatPlainValueUtf8(value, digits);
-    const char* unit = parameterTable[parameterIndexCutoff].unit;
+    const char* unit = parameterIdentities[parameterIndexCutoff].unit;
     const size_t digitCount = strlen(digits), unitCount = strlen(unit);
     if (digitCount + 1 + unitCount + 1 > capacity) return false;
     memcpy(buffer, digits, digitCount);
@@ -93,9 +89,7 @@ bool CLAP_ABI paramsTextToValue(const clap_plugin_t* face, clap_id id, const cha
     if ((end[0] == 'H' || end[0] == 'h') && (end[1] == 'z' || end[1] == 'Z')) end += 2;
     while (isSpace(*end)) end++;
     if (*end) return false;
-    const parameterDescription* cutoff = cutoffData();
-    *value = paramClamp(cutoff, paramAdjust(cutoff, plain));
-    return true;
+    return instanceValueFromHost(parameterIndexCutoff, plain, value);
 }
 
 // Active: audio thread, never during process; inactive: main thread.
@@ -108,32 +102,29 @@ void CLAP_ABI paramsFlush(const clap_plugin_t* face, const clap_input_events_t* 
 }  // namespace
 
 // Audio or main thread. A value event of the cutoff in the core event
-// space, of the size of its record, with a value that is a number; the
-// value clamped into the range. Every other event (other parameters,
-// spaces and types, NaN values) is for nothing here.
-bool clapCutoffOfEvent(const clap_event_header_t* event, double* plain) {
+// space, of the size of its record, with a value the instance takes (a NaN
+// it refuses). Every other event (other parameters, spaces and types) is
+// for nothing here.
+bool clapCutoffOfEvent(const clap_event_header_t* event, double* value) {
     if (!event || event->space_id != CLAP_CORE_EVENT_SPACE_ID || event->type != CLAP_EVENT_PARAM_VALUE) return false;
     if (event->size < sizeof(clap_event_param_value_t)) return false;
     const clap_event_param_value_t* change = (const clap_event_param_value_t*)event;
-    if (change->param_id != parameterIdCutoff || valueIsNaN(change->value)) return false;
-    const parameterDescription* cutoff = cutoffData();
-    *plain = paramClamp(cutoff, paramAdjust(cutoff, change->value));
-    return true;
+    if (change->param_id != parameterIdCutoff) return false;
+    return instanceValueFromHost(parameterIndexCutoff, change->value, value);
 }
 
 // The spin flag is tried once, as in process: a state operation may hold it
 // (only while active, when flush runs on the audio thread).
 void clapApplyEventsAtOnce(clapPlugin* plugin, const clap_input_events_t* events) {
     if (!events || !events->size || !events->get) return;
-    const bool locked = handOverLockTry(&plugin->syncLock);
-    if (locked) handOverReconcileLocked(plugin);
+    const bool locked = instancePassBegin(&plugin->instance);
     const uint32_t count = events->size(events);
     for (uint32_t i = 0; i < count; i++) {
-        double plain = 0.0;
-        if (clapCutoffOfEvent(events->get(events, i), &plain))
-            handOverApply(plugin, locked, parameterIndexCutoff, plain);
+        double value = 0.0;
+        if (clapCutoffOfEvent(events->get(events, i), &value))
+            instanceApply(&plugin->instance, locked, parameterIndexCutoff, value);
     }
-    if (locked) handOverLockRelease(&plugin->syncLock);
+    instancePassEnd(&plugin->instance, locked);
 }
 
 const clap_plugin_params_t clapParams = {paramsCount,       paramsGetInfo,     paramsGetValue,

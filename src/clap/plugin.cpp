@@ -7,8 +7,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../plugin/parameter_handover.h"
-#include "../plugin/sample_rate.h"
 #include "description.h"
 
 namespace {
@@ -18,12 +16,7 @@ bool CLAP_ABI pluginInit(const clap_plugin_t* face) {
     clapPlugin* plugin = clapPluginOf(face);
     if (!plugin) return false;
     if (plugin->initialized) return true;
-    const float cutoff = (float)parameterInData[parameterIndexCutoff].defaultValue;
-    engineInit(&plugin->engine);
-    plugin->parameterInValues[parameterIndexCutoff] = cutoff;
-    plugin->parameterInShared[parameterIndexCutoff] = cutoff;
-    plugin->synced = 1;
-    engineSetParameter(&plugin->engine, engineParamCutoff, cutoff);
+    instanceInit(&plugin->instance);
     plugin->initialized = 1;
     return true;
 }
@@ -36,22 +29,13 @@ void CLAP_ABI pluginDestroy(const clap_plugin_t* face) {
     free(plugin);
 }
 
-// Main thread. A rate the core refuses is refused (sample_rate.h); the
-// frame counts size nothing, since the engine needs no buffer. A state or a
-// flushed value given before activation reaches the engine first, so that
-// the reset settles the filter on it and a song plays at its saved cutoff
-// from its first sample.
+// Main thread. A rate the instance refuses is refused; the frame counts size
+// nothing, since the engine needs no buffer. A state or a flushed value
+// given before activation is settled on from the first sample.
 bool CLAP_ABI pluginActivate(const clap_plugin_t* face, double sampleRate, uint32_t, uint32_t) {
     clapPlugin* plugin = clapPluginOf(face);
     if (!plugin || !plugin->initialized || plugin->active) return false;
-    float engineRate = 0.0f;
-    if (!sampleRateAccepted(sampleRate, &engineRate)) return false;
-    plugin->sampleRate = engineRate;
-    handOverLockTake(&plugin->syncLock);
-    handOverReconcileLocked(plugin);
-    handOverLockRelease(&plugin->syncLock);
-    engineSetSampleRate(&plugin->engine, engineRate);
-    engineReset(&plugin->engine);
+    if (!instanceActivate(&plugin->instance, sampleRate)) return false;
     plugin->processing = 0;
     plugin->active = 1;
     return true;
@@ -83,7 +67,7 @@ void CLAP_ABI pluginStopProcessing(const clap_plugin_t* face) {
 void CLAP_ABI pluginReset(const clap_plugin_t* face) {
     clapPlugin* plugin = clapPluginOf(face);
     if (!plugin || !plugin->active) return;
-    engineReset(&plugin->engine);
+    instanceSettle(&plugin->instance);
 }
 
 // Main thread. The plug-in never asks for a callback.

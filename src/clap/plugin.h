@@ -1,7 +1,7 @@
-// One CLAP instance: the clap_plugin_t the host holds, the engine and the
-// cutoff's hand-over between the audio thread and the state operations
-// (the core's parameter_handover.h). One heap block per instance; process
-// touches nothing outside it and the host's buffers.
+// One CLAP instance: the clap_plugin_t the host holds and the core's plug-in
+// instance (the engine and the cutoff's hand-over between the audio thread
+// and the state operations). One heap block per instance; process touches
+// nothing outside it and the host's buffers.
 //
 // Threads, as CLAP tags them: init, destroy, activate, deactivate, the
 // params, state and audio-ports calls on the host's main thread;
@@ -14,20 +14,13 @@
 
 #include <stdint.h>
 
-#include "../plugin/engine.h"
-#include "../plugin/parameters.h"
+#include "../plugin/instance.h"
 #include "clap_abi.h"
 
 struct clapPlugin {
     clap_plugin_t face;        // what the host holds; face.plugin_data points at this record
     const clap_host_t* host;   // borrowed; valid until after destroy
-    effectEngine engine;
-    float sampleRate;
-    float parameterInValues[parameterCount];  // audio side, as last applied
-    float parameterInShared[parameterCount];  // exchanged with the state side, under syncLock
-    volatile uint8_t syncLock;                // 0 free, 1 held; atomic exchange only
-    uint8_t synced;                           // under syncLock
-    uint8_t stateLoaded;                      // under syncLock
+    pluginInstance instance;   // the engine and the hand-over fields
     uint8_t initialized;                      // from a successful init on
     uint8_t active;                           // between activate and deactivate
     uint8_t processing;                       // between start_processing and stop_processing
@@ -46,10 +39,10 @@ const clap_plugin_t* clapCreatePlugin(const clap_host_t* host);
 // list at once, ignoring the times (params.cpp).
 void clapApplyEventsAtOnce(clapPlugin* plugin, const clap_input_events_t* events);
 
-// Audio thread, with the lock as tried for this block (or the main thread
-// when inactive): one event's cutoff, when the event is a value of the
-// cutoff that can be heard (params.cpp). False for every other event.
-bool clapCutoffOfEvent(const clap_event_header_t* event, double* plain);
+// Audio thread (or the main thread when inactive): one event's cutoff as the
+// instance takes it, when the event is a value of the cutoff that can be
+// heard (params.cpp). False for every other event.
+bool clapCutoffOfEvent(const clap_event_header_t* event, double* value);
 
 // The process call (process.cpp).
 clap_process_status CLAP_ABI clapProcess(const clap_plugin_t* face, const clap_process_t* process);

@@ -5,7 +5,6 @@
 // duration only (the core's float-mode scope), allocates nothing, never
 // waits and calls nothing outside the engine.
 #include "../plugin/machine.h"
-#include "../plugin/parameter_handover.h"
 #include "plugin.h"
 
 namespace {
@@ -51,7 +50,7 @@ void filterPiece(clapPlugin* plugin, const float* input, float* output, uint32_t
         const uint32_t n = to - from < part ? to - from : part;
         const float* inputs[1] = {input + from};
         float* outputs[1] = {output + from};
-        engineProcess(&plugin->engine, inputs, outputs, (int)n);
+        engineProcess(&plugin->instance.engine, inputs, outputs, (int)n);
         from += n;
     }
 }
@@ -71,8 +70,7 @@ clap_process_status CLAP_ABI clapProcess(const clap_plugin_t* face, const clap_p
     if (!plugin || !process || !plugin->active || !plugin->processing) return CLAP_PROCESS_ERROR;
     const floatModeScope floatMode;
 
-    const bool locked = handOverLockTry(&plugin->syncLock);
-    if (locked) handOverReconcileLocked(plugin);
+    const bool locked = instancePassBegin(&plugin->instance);
 
     const uint32_t frames = process->frames_count;
     const float* input = inputChannel(process);
@@ -84,19 +82,19 @@ clap_process_status CLAP_ABI clapProcess(const clap_plugin_t* face, const clap_p
     const uint32_t count = events && events->size && events->get ? events->size(events) : 0;
     for (uint32_t i = 0; i < count; i++) {
         const clap_event_header_t* event = events->get(events, i);
-        double plain = 0.0;
-        if (!clapCutoffOfEvent(event, &plain)) continue;
+        double value = 0.0;
+        if (!clapCutoffOfEvent(event, &value)) continue;
         uint32_t time = event->time;
         if (time > frames) time = frames;
         if (time > at) {
             if (filtering) filterPiece(plugin, input, output, at, time);
             at = time;
         }
-        handOverApply(plugin, locked, parameterIndexCutoff, plain);
+        instanceApply(&plugin->instance, locked, parameterIndexCutoff, value);
     }
     if (filtering) filterPiece(plugin, input, output, at, frames);
     silenceOthers(process, filtering ? output : nullptr, frames);
 
-    if (locked) handOverLockRelease(&plugin->syncLock);
+    instancePassEnd(&plugin->instance, locked);
     return CLAP_PROCESS_CONTINUE;
 }

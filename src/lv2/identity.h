@@ -19,7 +19,7 @@
 //   microVersion = 1000 x patch + build
 //
 // which holds while minor stays below 100 and patch and build below 1000
-// (checked below). 1.3.0.1 is LV2 version 206.1.
+// (checked below). 2.7.4.12, for one, is LV2 version 414.4012.
 struct lv2Version {
     uint32_t minor, micro;
 };
@@ -32,7 +32,7 @@ static_assert(dataProduct.version.minor < 100 && dataProduct.version.patch < 100
                   dataProduct.version.build < 1000,
               "the product's version fits the LV2 mapping");
 static_assert(lv2VersionOf(dataProduct.version).minor % 2 == 0, "an even minor version: a release");
-static_assert(lv2VersionOf({1, 3, 0, 1}).minor == 206 && lv2VersionOf({1, 3, 0, 1}).micro == 1, "1.3.0.1");
+static_assert(lv2VersionOf({2, 7, 4, 12}).minor == 414 && lv2VersionOf({2, 7, 4, 12}).micro == 4012, "2.7.4.12");
 static_assert(lv2VersionOf({1, 3, 1, 0}).micro > lv2VersionOf({1, 3, 0, 999}).micro &&
                   lv2VersionOf({1, 4, 0, 0}).minor > lv2VersionOf({1, 3, 999, 999}).minor &&
                   lv2VersionOf({2, 0, 0, 0}).minor > lv2VersionOf({1, 99, 0, 0}).minor,

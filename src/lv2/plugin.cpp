@@ -1,28 +1,19 @@
 // The instance's life: instantiate, connect_port, activate, run, deactivate,
-// cleanup. run is the audio path: it allocates nothing, takes no lock and
-// calls nothing outside the engine, under the float mode of the core.
+// cleanup, translated into the core instance's operations. run is the audio
+// path: it allocates nothing, takes no lock and calls nothing outside the
+// instance, under the float mode of the core.
 #include "plugin.h"
 
 #include <stdlib.h>
 
-#include "../plugin/machine.h"
-#include "../plugin/parameters.h"
-#include "../plugin/sample_rate.h"
-#include "../plugin/value_checks.h"
-
-// Main thread. A rate the core refuses (sample_rate.h) is refused. The
-// bundle path and the features are not needed.
+// Main thread. LV2 gives the rate once, here: a rate the instance refuses
+// is refused. The bundle path and the features are not needed.
 LV2_Handle lv2Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const*) {
-    float engineRate = 0.0f;
-    if (!sampleRateAccepted(rate, &engineRate)) return nullptr;
+    if (!instanceRateAccepted(rate)) return nullptr;
     lv2Plugin* plugin = (lv2Plugin*)calloc(1, sizeof(lv2Plugin));
     if (!plugin) return nullptr;
-    const parameterDescription* cutoff = &parameterInData[parameterIndexCutoff];
-    engineInit(&plugin->engine);
-    plugin->cutoff = (float)cutoff->defaultValue;
-    engineSetParameter(&plugin->engine, engineParamCutoff, plugin->cutoff);
-    engineSetSampleRate(&plugin->engine, engineRate);
-    engineReset(&plugin->engine);
+    instanceInit(&plugin->instance);
+    instanceActivateUnshared(&plugin->instance, rate);
     plugin->settlePending = 1;
     return plugin;
 }
@@ -33,38 +24,34 @@ void lv2ConnectPort(LV2_Handle instance, uint32_t port, void* data) {
     if (port < lv2PortCount) plugin->ports[port] = (float*)data;
 }
 
-// Main thread. The next run starts settled on the control's value, from
-// silent memory.
+// Main thread. The next run with samples starts settled on the control's
+// value, from silent memory.
 void lv2Activate(LV2_Handle instance) {
     ((lv2Plugin*)instance)->settlePending = 1;
 }
 
-// Audio thread: the control at the block's start, clamped into its range; a
-// NaN or an infinity keeps the last good value.
-static float readCutoff(const lv2Plugin* plugin) {
-    const float control = *plugin->ports[lv2PortCutoff];
-    if (!valueIsFinite(control)) return plugin->cutoff;
-    return (float)paramClamp(&parameterInData[parameterIndexCutoff], (double)control);
-}
-
-// Audio thread. The control is read once, at the block's start: the first
-// run after activate settles on it (as a VST 3 render starts settled on its
-// value), a later change glides from the block's first sample. A port left
-// unconnected makes the block a no-op; input and output may be one buffer.
+// Audio thread. The control is read once, at the block's start, as the
+// instance takes a value (a NaN keeps the value in force): the first run
+// with samples after activate settles on it (as a VST 3 render starts
+// settled on its value), a later change glides from the block's first
+// sample. LV2 runs no state operation beside run, so the value is applied
+// as under the instance's lock. A port left unconnected makes the block a
+// no-op; input and output may be one buffer.
 void lv2Run(LV2_Handle instance, uint32_t sampleCount) {
     lv2Plugin* plugin = (lv2Plugin*)instance;
     if (!plugin->ports[lv2PortInput] || !plugin->ports[lv2PortOutput] || !plugin->ports[lv2PortCutoff]) return;
+    // An empty block reads no control: the settle waits for the first block
+    // that has samples to start on.
+    if (sampleCount == 0) return;
     const floatModeScope floatMode;
 
-    const float cutoff = readCutoff(plugin);
+    double cutoff = 0.0;
+    if (instanceValueFromHost(parameterIndexCutoff, (double)*plugin->ports[lv2PortCutoff], &cutoff))
+        instanceApply(&plugin->instance, true, parameterIndexCutoff, cutoff);
     if (plugin->settlePending) {
-        engineSetParameter(&plugin->engine, engineParamCutoff, cutoff);
-        engineReset(&plugin->engine);
+        instanceSettle(&plugin->instance);
         plugin->settlePending = 0;
-    } else if (!(cutoff == plugin->cutoff)) {
-        engineSetParameter(&plugin->engine, engineParamCutoff, cutoff);
     }
-    plugin->cutoff = cutoff;
 
     // The engine counts in int: a longer block goes in pieces, which the
     // per-sample coefficients make the same as one.
@@ -75,7 +62,7 @@ void lv2Run(LV2_Handle instance, uint32_t sampleCount) {
         const uint32_t n = sampleCount < piece ? sampleCount : piece;
         const float* inputs[1] = {input};
         float* outputs[1] = {output};
-        engineProcess(&plugin->engine, inputs, outputs, (int)n);
+        engineProcess(&plugin->instance.engine, inputs, outputs, (int)n);
         input += n;
         output += n;
         sampleCount -= n;

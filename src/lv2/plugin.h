@@ -1,5 +1,6 @@
-// One LV2 instance: the engine, the host's port buffers and the cutoff as
-// last read. One heap block per instance; run touches nothing outside it.
+// One LV2 instance: the core's plug-in instance (the engine and the value in
+// force) and the host's port buffers. One heap block per instance; run
+// touches nothing outside it.
 //
 // Threads: instantiate, activate, deactivate and cleanup on the host's main
 // thread, connect_port on either, run on its audio thread; LV2 never runs
@@ -10,14 +11,13 @@
 
 #include <lv2/core/lv2.h>
 
-#include "../plugin/engine.h"
+#include "../plugin/instance.h"
 #include "ports.h"
 
 struct lv2Plugin {
-    effectEngine engine;
+    pluginInstance instance;
     float* ports[lv2PortCount];  // borrowed; null until connected
-    float cutoff;                // the last good control value, in force in the engine
-    uint8_t settlePending;       // 1 from activate to the first run
+    uint8_t settlePending;       // 1 from activate to the first run with samples
 };
 
 // The descriptor's operations (plugin.cpp).

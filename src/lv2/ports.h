@@ -28,7 +28,8 @@ struct lv2Port {
 inline constexpr lv2Port lv2Ports[lv2PortCount] = {
     {lv2AudioIn, "in", "Input", -1},
     {lv2AudioOut, "out", "Output", -1},
-    {lv2ControlIn, parameterTable[parameterIndexCutoff].symbol, parameterTable[parameterIndexCutoff].name,
+    {lv2ControlIn, parameterIdentities[parameterIndexCutoff].symbol,
+     parameterIdentities[parameterIndexCutoff].name,
      parameterIndexCutoff},
 };
 static_assert(parameterCount == 1, "one control port per parameter above");

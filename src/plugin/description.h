@@ -7,13 +7,14 @@
 
 #include <stdint.h>
 
+#include "product_version.h"  // generated: dataProductVersion and its numbers
+
 // The texts as literals, so that a format can make its own character width
 // of them at compile time and check them against its record fields.
 #define dataVendor "Kelvaron"
 #define dataVendorUrl "https://www.kelvaron.example"
 #define dataVendorEmail "support@kelvaron.example"
 #define dataProductName "Halvane 1st-order lowpass example"
-#define dataProductVersion "1.3.0.1"
 // The category words, most general first, joined by "|".
 #define dataSubCategories "Fx|Filter"
 // One line on what the plug-in does, for formats whose records carry one.
@@ -46,7 +47,7 @@ struct productRecord {
 };
 
 inline constexpr productRecord dataProduct = {
-    dataProductName, dataVendor, dataVendorUrl, dataVendorEmail, dataProductVersion, {1, 3, 0, 1}, dataSubCategories,
+    dataProductName, dataVendor, dataVendorUrl, dataVendorEmail, dataProductVersion, {dataProductVersionNumbers}, dataSubCategories,
 };
 
 // The version text is the numbers, so one cannot change without the other.

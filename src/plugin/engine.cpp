@@ -37,7 +37,12 @@ void engineProcess(effectEngine* engine, const float* const* inputs, float* cons
     float* y = outputs[0];
     hv_lp1_process_block(&engine->lpCoeffs, &engine->lpState, x, y, n);
     const hv_lp1_state state = engine->lpState;
-    // A NaN or an infinity in the memory would stay there for good.
+    // A NaN or an infinity in the memory would stay there for good. A finite
+    // input sample far beyond full scale (from about 2e34 at 20 kHz, 1.7e37
+    // at 20 Hz) overflows the recursion for the rest of its block, which this
+    // reset ends at the next one. Clamping every input sample would keep the
+    // block finite, but cost a gliding block of 32 samples about an eighth more
+    // time (median) for input no converter or mixer produces.
     if (engineIsNonFinite(state.prev_output) || engineIsNonFinite(state.prev_integrator_input)) {
         hv_lp1_reset_state(&engine->lpState);
     }

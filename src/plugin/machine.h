@@ -60,6 +60,52 @@ inline uint8_t platformExchange8(volatile uint8_t* flag, uint8_t value) {
 #endif
 }
 
+// A one-byte spin flag, 0 free and 1 held. The side that may wait (a state
+// operation on the main thread) takes it, yielding in between; the audio
+// side tries once and never waits. Only the holder releases.
+inline void spinFlagTake(volatile uint8_t* flag) {
+    while (platformExchange8(flag, 1) != 0) platformYield();
+}
+
+inline bool spinFlagTry(volatile uint8_t* flag) {
+    return platformExchange8(flag, 1) == 0;
+}
+
+inline void spinFlagRelease(volatile uint8_t* flag) {
+    platformExchange8(flag, 0);
+}
+
+// Any thread: a reference count's step up and step down, atomic, each
+// giving the new count. A host's smart pointers on its main and its audio
+// thread may take and drop references on one object at once. The step down
+// orders what the thread did to the object before it, so that the thread
+// whose step reaches 0 frees an object no other thread still writes.
+inline uint32_t platformCountUp(uint32_t* count) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    return (uint32_t)_InterlockedIncrement((volatile long*)count);
+#else
+    return __atomic_add_fetch(count, 1u, __ATOMIC_RELAXED);
+#endif
+}
+
+inline uint32_t platformCountDown(uint32_t* count) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    return (uint32_t)_InterlockedDecrement((volatile long*)count);
+#else
+    return __atomic_sub_fetch(count, 1u, __ATOMIC_ACQ_REL);
+#endif
+}
+
+// Any thread: a pointer stored whole, for a field that calls on several
+// threads may set at once and that none of them reads back.
+inline void platformStorePointer(void* volatile* slot, void* value) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    _InterlockedExchangePointer(slot, value);
+#else
+    __atomic_store_n(slot, value, __ATOMIC_RELAXED);
+#endif
+}
+
 // The calling thread's floating-point mode for audio: subnormal results are
 // flushed to zero and subnormal inputs read as zero, so a decaying filter
 // memory never turns subnormal. x86-64: MXCSR's flush-to-zero and

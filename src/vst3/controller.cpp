@@ -4,7 +4,7 @@
 
 #include <stdlib.h>
 
-#include "../plugin/parameters.h"
+#include "../plugin/instance.h"
 #include "../plugin/value_checks.h"
 #include "parameter_info.h"
 #include "state_stream.h"
@@ -37,10 +37,10 @@ static tresult objectQueryInterface(controllerObject* controller, const TUID iid
     return faceQueryInterface(controller, controllerFaceFor(iid), obj);
 }
 
-// Any thread the host allows. The last release gives back a component handler
+// Any thread, on several at once too. The last release gives back a component handler
 // that is still held, then frees the block.
 static uint32 objectRelease(controllerObject* controller) {
-    uint32 count = --controller->refCount;
+    uint32 count = objectCountDown(controller);
     if (count == 0) {
         IComponentHandler* handler = controller->componentHandler;
         controller->componentHandler = nullptr;
@@ -61,7 +61,7 @@ static tresult VST3_API controllerInitialize(IEditController* self, FUnknown* co
     controllerObject* controller = controllerFromIEditController(self);
     if (controller->hostContext) return kResultFalse;
     controller->hostContext = context;
-    controller->parameterValue = cutoff()->defaultValue;
+    controller->parameterValue = instanceDefaultValue(parameterIndexCutoff);
     return kResultOk;
 }
 
@@ -71,14 +71,14 @@ static tresult VST3_API controllerTerminate(IEditController* self) {
     return kResultOk;
 }
 
-// Main thread. Follows the processor's state: its first 4 bytes, the cutoff
-// in Hz. Longer states are accepted; the host is not told of the change.
+// Main thread. Follows the processor's state: its first 4 bytes, as the
+// instance decodes them. Longer states are accepted; the host is not told of
+// the change.
 static tresult VST3_API controllerSetComponentState(IEditController* self, IBStream* state) {
     controllerObject* controller = controllerFromIEditController(self);
-    float loaded;
-    if (!stateReadCutoff(state, stateLongerAllowed, &loaded)) return kResultFalse;
-    controller->parameterValue = paramClamp(cutoff(), paramAdjust(cutoff(), (double)loaded));
-    return kResultOk;
+    uint8_t bytes[instanceStateSize];
+    if (!stateReadBytes(state, stateLongerAllowed, bytes)) return kResultFalse;
+    return instanceStateDecode(bytes, &controller->parameterValue) ? kResultOk : kResultFalse;
 }
 
 // Main thread. The controller keeps no state of its own.
@@ -145,13 +145,13 @@ static ParamValue VST3_API controllerGetParamNormalized(IEditController* self, P
     return paramPlainToNormalized(cutoff(), controllerFromIEditController(self)->parameterValue);
 }
 
-// Main thread. Stored adjusted and clamped; the host is not notified. A NaN
-// would pass mapping and clamping unchanged, so it is refused.
+// Main thread. Stored as the instance's rule makes it (a NaN refused); the
+// host is not notified.
 static tresult VST3_API controllerSetParamNormalized(IEditController* self, ParamID id, ParamValue value) {
-    if (id != parameterIdCutoff || valueIsNaN(value)) return kResultFalse;
-    controllerFromIEditController(self)->parameterValue =
-        paramClamp(cutoff(), paramAdjust(cutoff(), paramNormalizedToPlain(cutoff(), value)));
-    return kResultOk;
+    if (id != parameterIdCutoff) return kResultFalse;
+    return instanceValueFromNormalized(parameterIndexCutoff, value, &controllerFromIEditController(self)->parameterValue)
+               ? kResultOk
+               : kResultFalse;
 }
 
 // Main thread. Holds one counted reference; the handler is never called

@@ -12,7 +12,7 @@
 struct controllerObject {
     const vst3::IEditControllerVtbl* vtblIEditController;  // the object's identity
     const vst3::IMidiMappingVtbl* vtblIMidiMapping;
-    uint32_t refCount;
+    uint32_t refCount;  // atomic steps only (faces.h)
     vst3::FUnknown* hostContext;  // borrowed; null while not initialized
     double parameterValue;        // the cutoff in Hz, adjusted and clamped
     vst3::IComponentHandler* componentHandler;  // counted reference, or null

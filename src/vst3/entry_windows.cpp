@@ -50,8 +50,10 @@ BOOL moduleAttach() {
 }
 
 // Process detach (loader thread): the exit that ends the last entry frees
-// both directories. The loader ignores the result.
+// both directories; one with no entry to end changes nothing. The loader
+// ignores the result.
 BOOL moduleDetach() {
+    if (refs <= 0) return TRUE;
     refs--;
     if (refs == 0) {
         free(bindir);

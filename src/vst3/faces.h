@@ -8,6 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "../plugin/machine.h"
 #include "vst3_abi.h"
 
 // One interface an object answers, and the offset of the face that answers it.
@@ -35,14 +36,21 @@ inline vst3::tresult faceQueryInterface(Object* object, const faceEntry* face, v
         return vst3::kNoInterface;
     }
     *obj = (char*)object + face->offset;
-    object->refCount++;
+    platformCountUp(&object->refCount);
     return vst3::kResultOk;
 }
 
-// Any thread the host allows.
+// Any thread, on several at once too: the count is changed atomically.
 template <typename Object>
 inline uint32_t objectAddRef(Object* object) {
-    return ++object->refCount;
+    return platformCountUp(&object->refCount);
+}
+
+// Any thread, on several at once too: the new count. Only the caller that
+// brings it to 0 may free the object.
+template <typename Object>
+inline uint32_t objectCountDown(Object* object) {
+    return platformCountDown(&object->refCount);
 }
 
 // The three FUnknown slots of one face of an object, on any thread the host

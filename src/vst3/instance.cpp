@@ -9,7 +9,7 @@
 #include <string.h>
 
 #include "description.h"
-#include "../plugin/parameters.h"
+#include "../plugin/instance.h"
 #include "controller.h"
 #include "factory.h"
 #include "processor.h"
@@ -49,7 +49,7 @@ static tresult createController(FIDString iid, void** obj) {
     controller->hostContext = nullptr;
     controller->componentHandler = nullptr;
     // A host that asks before initialize meets the default, not 0 Hz.
-    controller->parameterValue = parameterInData[parameterIndexCutoff].defaultValue;
+    controller->parameterValue = instanceDefaultValue(parameterIndexCutoff);
     *obj = (char*)controller + face->offset;
     return kResultOk;
 }

@@ -52,8 +52,10 @@ bool vstEntry() {
 }
 
 // Main thread. True while entries remain; the exit that ends the last entry
-// frees both directories and answers false.
+// frees both directories and answers false. An exit with no entry to end
+// changes nothing, so the entries after it are counted from 0.
 bool vstExit() {
+    if (refs <= 0) return false;
     refs--;
     if (refs != 0) return true;
     free(bindir);

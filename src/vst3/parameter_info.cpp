@@ -35,14 +35,14 @@ constexpr ParameterInfo infoOf(const parameterIdentity& p) {
     return info;
 }
 
-static_assert(fitsString128(parameterTable[parameterIndexCutoff].name) &&
-                  fitsString128(parameterTable[parameterIndexCutoff].shortName) &&
-                  fitsString128(parameterTable[parameterIndexCutoff].unit),
+static_assert(fitsString128(parameterIdentities[parameterIndexCutoff].name) &&
+                  fitsString128(parameterIdentities[parameterIndexCutoff].shortName) &&
+                  fitsString128(parameterIdentities[parameterIndexCutoff].unit),
               "the cutoff's texts fit String128");
 static_assert(parameterCount == 1, "one record per parameter below");
 
 }  // namespace
 
 constexpr ParameterInfo parameterInfo[parameterCount] = {
-    infoOf(parameterTable[parameterIndexCutoff]),
+    infoOf(parameterIdentities[parameterIndexCutoff]),
 };

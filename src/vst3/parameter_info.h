@@ -5,6 +5,7 @@
 #include "../plugin/parameters.h"
 #include "vst3_abi.h"
 
-static_assert(sizeof(vst3::ParamID) == sizeof(parameterTable[0].id), "a parameter identifier is a ParamID");
+static_assert(sizeof(vst3::ParamID) == sizeof(parameterIdentities[0].id),
+              "a parameter identifier is a ParamID");
 
 extern const vst3::ParameterInfo parameterInfo[parameterCount];

@@ -32,10 +32,10 @@ static tresult objectQueryInterface(pluginObject* plugin, const TUID iid, void**
     return faceQueryInterface(plugin, pluginFaceFor(iid), obj);
 }
 
-// Any thread the host allows. The last release frees the block; the host
-// context is borrowed, so nothing else is given back.
+// Any thread, on several at once too. The last release frees the block; the
+// host context is borrowed, so nothing else is given back.
 static uint32 objectRelease(pluginObject* plugin) {
-    uint32 count = --plugin->refCount;
+    uint32 count = objectCountDown(plugin);
     if (count == 0) free(plugin);
     return count;
 }
@@ -51,15 +51,7 @@ static tresult VST3_API pluginInitialize(IComponent* self, FUnknown* context) {
     if (plugin->hostContext) return kResultFalse;
     plugin->hostContext = context;
 
-    const float cutoff = (float)parameterInData[parameterIndexCutoff].defaultValue;
-    engineInit(&plugin->engine);
-    engineSetParameter(&plugin->engine, engineParamCutoff, cutoff);
-    plugin->parameterInValues[parameterIndexCutoff] = cutoff;
-    plugin->parameterInShared[parameterIndexCutoff] = cutoff;
-
-    platformExchange8(&plugin->syncLock, 0);
-    plugin->synced = 1;
-    plugin->stateLoaded = 0;
+    instanceInit(&plugin->instance);
 
     plugin->active = 0;
     plugin->inputBusActive = 0;

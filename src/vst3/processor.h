@@ -5,14 +5,13 @@
 // Threads: process (and processParams inside it) runs on the host's audio
 // thread; every other operation on the host's main thread. setState and
 // getState may overlap process; the cutoff crosses between them only under
-// the one-byte spin flag syncLock.
+// the instance's one-byte spin flag syncLock.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../plugin/engine.h"
-#include "../plugin/parameters.h"
+#include "../plugin/instance.h"
 #include "faces.h"
 #include "vst3_abi.h"
 
@@ -20,22 +19,19 @@ struct pluginObject {
     const vst3::IComponentVtbl* vtblIComponent;
     const vst3::IAudioProcessorVtbl* vtblIAudioProcessor;
     const vst3::IProcessContextRequirementsVtbl* vtblIProcessContextRequirements;
-    uint32_t refCount;
+    uint32_t refCount;  // atomic steps only (faces.h)
     vst3::FUnknown* hostContext;  // borrowed; null while not initialized
-    effectEngine engine;
-    float sampleRate;
-    float parameterInValues[parameterCount];  // audio side, as last applied
-    float parameterInShared[parameterCount];  // exchanged with setState/getState, under syncLock
-    volatile uint8_t syncLock;                // 0 free, 1 held; atomic exchange only
-    uint8_t synced;                           // under syncLock
-    uint8_t stateLoaded;                      // under syncLock
+    // The engine and the hand-over fields (parameterInValues,
+    // parameterInShared, syncLock, synced, stateLoaded) with their rules.
+    pluginInstance instance;
+    float sampleRate;  // as setupProcessing gave it; judged at activation
     float* inputBuffers[1];
     float* outputBuffers[1];
     uint8_t active;
     uint8_t inputBusActive;
     uint8_t outputBusActive;
     void* scratchMemory;      // the engine needs none: always null
-    vst3::IBStream* stateStream;  // borrowed, for the getState in progress
+    vst3::IBStream* stateStream;  // borrowed: the latest getState's stream, recorded only
     // 1 from the first initialize on. Before it no field holds a value the
     // filter or a saved state may use: the object stays silent and saves none.
     uint8_t initializedOnce;
@@ -68,16 +64,12 @@ inline pluginObject* pluginFromIProcessContextRequirements(vst3::IProcessContext
 // queryInterface and createInstance alike; null for one the processor lacks.
 const faceEntry* pluginFaceFor(const void* iid);
 
-// Spin flag operations (processor_state.cpp). The state side (main thread)
-// takes the lock and waits (yielding) as long as it has to; the audio thread
-// tries once.
+// The instance's spin flag, for the processor (processor_state.cpp). The
+// state side (main thread) takes the lock and waits (yielding) as long as it
+// has to; the audio thread tries once.
 void pluginLockTake(pluginObject* plugin);
 bool pluginLockTry(pluginObject* plugin);
 void pluginLockRelease(pluginObject* plugin);
-
-// Hands a loaded state (or a change a locked-out pass recorded) to the
-// engine, as the next parameter pass would. Main thread, at activation.
-void pluginReconcile(pluginObject* plugin);
 
 // Applies the host's parameter changes: before the block the points at offset
 // 0, after it the last point inside the block. Audio thread.

@@ -5,7 +5,6 @@
 // hands the caller's two mode bits back as they were.
 #include <stdlib.h>
 
-#include "../plugin/value_checks.h"
 #include "processor.h"
 
 using namespace vst3;
@@ -18,13 +17,9 @@ tresult VST3_API pluginSetupProcessing(IAudioProcessor* self, ProcessSetup* setu
 }
 
 // Main thread. Processing runs only on an initialized object whose buses were
-// both activated and whose sample rate is a finite positive number in single
-// precision (any other rate makes the filter's coefficients NaN for good);
-// the engine is prepared at every activation either way.
-//
-// A state loaded before activation (a host opening a song) reaches the engine
-// first, so that the reset settles the filter on the loaded cutoff and the
-// song plays at it from its first sample.
+// both activated and whose sample rate the instance accepts; a state loaded
+// before activation (a host opening a song) reaches the engine either way,
+// settled on at an accepted rate.
 tresult VST3_API pluginSetActive(IComponent* self, TBool state) {
     pluginObject* plugin = pluginFromIComponent(self);
     if (plugin->scratchMemory) {
@@ -32,12 +27,9 @@ tresult VST3_API pluginSetActive(IComponent* self, TBool state) {
         plugin->scratchMemory = nullptr;
     }
     if (!state) return kResultOk;
-    const bool rateUsable = plugin->sampleRate > 0.0f && valueIsFinite(plugin->sampleRate);
+    const bool rateAccepted = instanceActivate(&plugin->instance, (double)plugin->sampleRate);
     plugin->active =
-        plugin->initializedOnce && plugin->inputBusActive && plugin->outputBusActive && rateUsable ? 1 : 0;
-    pluginReconcile(plugin);
-    engineSetSampleRate(&plugin->engine, plugin->sampleRate);
-    engineReset(&plugin->engine);
+        plugin->initializedOnce && plugin->inputBusActive && plugin->outputBusActive && rateAccepted ? 1 : 0;
     return kResultOk;
 }
 
@@ -82,7 +74,7 @@ tresult VST3_API pluginProcess(IAudioProcessor* self, ProcessData* data) {
             plugin->inputBuffers[0] = firstChannel(data->inputs, data->numInputs);
             plugin->outputBuffers[0] = firstChannel(data->outputs, data->numOutputs);
             if (plugin->inputBuffers[0] && plugin->outputBuffers[0]) {
-                engineProcess(&plugin->engine, plugin->inputBuffers, plugin->outputBuffers, numSamples);
+                engineProcess(&plugin->instance.engine, plugin->inputBuffers, plugin->outputBuffers, numSamples);
                 filtered = true;
             }
         }

@@ -1,11 +1,9 @@
-// The cutoff's hand-over between the audio thread and the state operations
-// (the core's parameter_handover.h, over the processor's fields), and the
-// processor's state: one little-endian float, the cutoff in Hz.
+// The processor's parameter pass and its state, translated into the
+// instance's operations: the cutoff's hand-over between the audio thread
+// and the state operations, the value rule and the state's bytes are the
+// instance's.
 #include <stdlib.h>
-#include <string.h>
 
-#include "../plugin/parameter_handover.h"
-#include "../plugin/value_checks.h"
 #include "processor.h"
 #include "state_stream.h"
 
@@ -15,35 +13,25 @@ using namespace vst3;
 
 // State side (main thread): waits as long as it takes, yielding in between.
 void pluginLockTake(pluginObject* plugin) {
-    handOverLockTake(&plugin->syncLock);
+    spinFlagTake(&plugin->instance.syncLock);
 }
 
 // Audio side (audio thread): one attempt, never a second one.
 bool pluginLockTry(pluginObject* plugin) {
-    return handOverLockTry(&plugin->syncLock);
+    return spinFlagTry(&plugin->instance.syncLock);
 }
 
 // Either side, on its thread: only the holder releases.
 void pluginLockRelease(pluginObject* plugin) {
-    handOverLockRelease(&plugin->syncLock);
+    spinFlagRelease(&plugin->instance.syncLock);
 }
 
 // ------------------------------------------------------------ parameter pass
 
-// Main thread, at activation, when no process call runs: waits for the lock
-// like the state side, since setState may still run on another thread.
-void pluginReconcile(pluginObject* plugin) {
-    pluginLockTake(plugin);
-    handOverReconcileLocked(plugin);
-    pluginLockRelease(plugin);
-}
-
-// Audio thread, twice per block.
+// Audio thread, twice per block: before it the points at offset 0, after it
+// the last point inside the block.
 void processParams(pluginObject* plugin, ProcessData* data, bool before) {
-    const parameterDescription* cutoff = &parameterInData[parameterIndexCutoff];
-    const bool locked = pluginLockTry(plugin);
-
-    if (locked) handOverReconcileLocked(plugin);
+    const bool locked = instancePassBegin(&plugin->instance);
 
     IParameterChanges* changes = data->inputParameterChanges;
     int32 count = changes ? changes->vtbl->getParameterCount(changes) : 0;
@@ -60,32 +48,25 @@ void processParams(pluginObject* plugin, ProcessData* data, bool before) {
         } else {
             if (queue->vtbl->getPoint(queue, points - 1, &offset, &normalized) != kResultOk || offset <= 0) continue;
         }
-        // A NaN would pass mapping and clamping unchanged and end up in a
-        // saved state that setState refuses.
-        if (valueIsNaN(normalized)) continue;
-
         // Every queue is a change of the one parameter, the cutoff.
-        double plain = paramClamp(cutoff, paramAdjust(cutoff, paramNormalizedToPlain(cutoff, normalized)));
-        handOverApply(plugin, locked, parameterIndexCutoff, plain);
+        double value = 0.0;
+        if (instanceValueFromNormalized(parameterIndexCutoff, normalized, &value))
+            instanceApply(&plugin->instance, locked, parameterIndexCutoff, value);
     }
 
-    if (locked) pluginLockRelease(plugin);
+    instancePassEnd(&plugin->instance, locked);
 }
 
 // ------------------------------------------------------------------- state
 
-// Main thread (or any thread but the audio thread). Accepts exactly 4 bytes
-// holding a number; the value reaches the engine at the next pass.
+// Main thread (or any thread but the audio thread). Accepts exactly the
+// state's 4 bytes when the instance does; the value reaches the engine at
+// the next pass.
 tresult VST3_API pluginSetState(IComponent* self, IBStream* state) {
     pluginObject* plugin = pluginFromIComponent(self);
-    float loaded;
-    if (!stateReadCutoff(state, stateExactLength, &loaded)) return kResultFalse;
-
-    const parameterDescription* cutoff = &parameterInData[parameterIndexCutoff];
-    const float value = (float)paramClamp(cutoff, paramAdjust(cutoff, (double)loaded));
-
-    handOverLoad(plugin, parameterIndexCutoff, value);
-    return kResultOk;
+    uint8_t bytes[instanceStateSize];
+    if (!stateReadBytes(state, stateExactLength, bytes)) return kResultFalse;
+    return instanceStateLoad(&plugin->instance, bytes) ? kResultOk : kResultFalse;
 }
 
 // Main thread (or any thread but the audio thread). One write of 4 bytes,
@@ -94,16 +75,17 @@ tresult VST3_API pluginSetState(IComponent* self, IBStream* state) {
 tresult VST3_API pluginGetState(IComponent* self, IBStream* state) {
     pluginObject* plugin = pluginFromIComponent(self);
     if (!state || !plugin->initializedOnce) return kResultFalse;
-    plugin->stateStream = state;
+    // Recorded for the call in progress, but written through the call's own
+    // argument: a second getState on another thread may record its stream
+    // meanwhile.
+    platformStorePointer((void* volatile*)&plugin->stateStream, state);
 
-    uint8_t* buffer = (uint8_t*)malloc(sizeof(float));
+    uint8_t* buffer = (uint8_t*)malloc(instanceStateSize);
     if (!buffer) return kResultFalse;
-
-    const float value = handOverRead(plugin, parameterIndexCutoff);
-    memcpy(buffer, &value, sizeof(float));
+    instanceStateSave(&plugin->instance, buffer);
 
     int32 written = 0;
-    plugin->stateStream->vtbl->write(plugin->stateStream, buffer, (int32)sizeof(float), &written);
+    state->vtbl->write(state, buffer, (int32)instanceStateSize, &written);
     free(buffer);
-    return written == (int32)sizeof(float) ? kResultOk : kResultFalse;
+    return written == (int32)instanceStateSize ? kResultOk : kResultFalse;
 }

@@ -4,8 +4,6 @@
 // controller's setComponentState).
 #include "state_stream.h"
 
-#include "../plugin/value_checks.h"
-
 using namespace vst3;
 
 // Main thread: the stream's length, with the position back at its start.
@@ -16,21 +14,18 @@ static bool stateLength(IBStream* stream, int64_t* length) {
 }
 
 // Main thread.
-bool stateReadCutoff(IBStream* stream, stateLengthRule rule, float* cutoff) {
+bool stateReadBytes(IBStream* stream, stateLengthRule rule, uint8_t bytes[instanceStateSize]) {
     if (!stream) return false;
     int64_t length = 0;
     if (!stateLength(stream, &length)) return false;
-    const int32 size = (int32)sizeof(float);
+    const int32 size = (int32)instanceStateSize;
     if (rule == stateLongerAllowed ? length < size : length != size) return false;
 
-    float value = 0;
     int32 got = 0;
-    stream->vtbl->read(stream, &value, size, &got);
+    stream->vtbl->read(stream, bytes, size, &got);
     if (got != size) return false;
-    // The bytes after the cutoff are not needed, but the stream ends up where
+    // The bytes after the state are not needed, but the stream ends up where
     // a reader of the whole state leaves it.
     if (length > size) stream->vtbl->seek(stream, 0, kIBSeekEnd, nullptr);
-    if (valueIsNaN(value)) return false;
-    *cutoff = value;
     return true;
 }

@@ -2,6 +2,9 @@
 // processor's setState and the controller's setComponentState.
 #pragma once
 
+#include <stdint.h>
+
+#include "../plugin/instance.h"
 #include "vst3_abi.h"
 
 // Which stream lengths a reader accepts: the processor takes exactly the 4
@@ -9,9 +12,9 @@
 // at its end.
 enum stateLengthRule { stateExactLength, stateLongerAllowed };
 
-// Main thread. The processor's state: one little-endian float, the cutoff in
-// Hz, first in the stream. Measures the stream (seek to its end, tell, seek
-// to its start) and reads only the 4 bytes of the float, so no size a stream
-// claims costs memory. Gives the float when it is a number; false for a null stream, a
-// failed seek, tell or read, a length the rule refuses or a NaN.
-bool stateReadCutoff(vst3::IBStream* stream, stateLengthRule rule, float* cutoff);
+// Main thread. The state's bytes, first in the stream, for the instance to
+// decode. Measures the stream (seek to its end, tell, seek to its start) and
+// reads only the state's 4 bytes, so no size a stream claims costs memory.
+// False for a null stream, a failed seek, tell or read, or a length the rule
+// refuses.
+bool stateReadBytes(vst3::IBStream* stream, stateLengthRule rule, uint8_t bytes[instanceStateSize]);

@@ -183,8 +183,9 @@ private:
         return absurdRates[in.byte() % (sizeof absurdRates / sizeof absurdRates[0])];
     }
 
-    // Processing runs only at a finite positive single-precision rate.
-    static bool usableRate(float r) { return r > 0.0f && r <= FLT_MAX; }
+    // Processing runs only at a positive single-precision rate, normal, and
+    // at most twice the fastest rate hosts offer (768 kHz).
+    static bool usableRate(float r) { return r >= FLT_MIN && r <= 1536000.0f; }
 
     void setupProcessing(double sampleRate) {
         ProcessSetup setup{0, kSample32, maxBlock, sampleRate};

@@ -124,17 +124,18 @@ TEST(Lv2BadInputs, UnknownPortsAreIgnored) {
     EXPECT_EQ(differing(std::vector<float>(out.data(), out.data() + in.size()), reference), 0u);
 }
 
-// Controls outside the range are clamped into it; a NaN or an infinity keeps
-// the last good value. Each case: a first block at 800 Hz, then a block with
-// the bad control, which must sound as the block with its answer.
+// Controls outside the range are clamped into it, an infinity to the range's
+// end, as every format takes a host's value; a NaN keeps the last good
+// value. Each case: a first block at 800 Hz, then a block with the bad
+// control, which must sound as the block with its answer.
 struct ControlCase {
     float control;
     float heardAs;
 };
 
-TEST(Lv2BadInputs, ControlsAreClampedAndNonFiniteOnesKeepTheLastGoodValue) {
+TEST(Lv2BadInputs, ControlsAreClampedAndNaNsKeepTheLastGoodValue) {
     const ControlCase cases[] = {
-        {qnan, 800.0f},   {-qnan, 800.0f},       {inf, 800.0f},      {-inf, 800.0f},
+        {qnan, 800.0f},   {-qnan, 800.0f},       {inf, 20000.0f},    {-inf, 20.0f},
         {0.0f, 20.0f},   {-5.0f, 20.0f},       {19.999f, 20.0f},   {1e9f, 20000.0f},
         {20000.5f, 20000.0f}, {-0.0f, 20.0f},  {1e-40f, 20.0f},    {3e38f, 20000.0f},
     };
@@ -194,6 +195,25 @@ TEST(Lv2BadInputs, NonFiniteInputDoesNotStickInTheFilter) {
     float cutoff = 1000.0f;
     std::vector<float> out = lv2Render(48000.0, in, 512, constantCutoff, &cutoff);
     EXPECT_TRUE(allFinite(std::vector<float>(out.begin() + 1024, out.end())));
+}
+
+// A host that runs an empty block right after activate (to connect or
+// warm up) and only then sets the control: the first block with samples
+// still starts settled on the control's value, as without the empty run.
+TEST(Lv2BadInputs, AnEmptyRunAfterActivateLeavesTheSettleToTheFirstBlockWithSamples) {
+    const std::vector<float> in = noise(960, 13);
+    float cutoff = 5000.0f;
+    const std::vector<float> settled = lv2Render(48000.0, in, 960, constantCutoff, &cutoff);
+    for (int empties = 1; empties <= 2; empties++) {
+        Lv2Instance instance(48000.0);
+        instance.cutoff = 200.0f;
+        instance.activate();
+        std::vector<float> out(in.size(), 0.0f);
+        for (int i = 0; i < empties; i++) instance.run(in.data(), out.data(), 0);
+        instance.cutoff = cutoff;
+        instance.run(in.data(), out.data(), (uint32_t)in.size());
+        EXPECT_EQ(differing(out, settled), 0u) << empties << " empty runs first";
+    }
 }
 
 // Instances on several threads at once, each at its own cutoff and rate,

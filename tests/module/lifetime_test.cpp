@@ -48,6 +48,20 @@ TEST_F(ModuleLifetime, EntersAgainAfterTheLastExit) {
     }
 }
 
+// A host that exits before it ever entered (a wrapper's unmatched cleanup)
+// changes nothing: the exit answers that no entry remains, and entries
+// afterwards are counted as in a fresh module.
+TEST_F(ModuleLifetime, AnExitBeforeAnyEntryChangesNothing) {
+    EXPECT_FALSE(module.exit());
+    EXPECT_FALSE(module.exit());
+    ASSERT_TRUE(module.enter());
+    EXPECT_FALSE(module.exit()) << "the one entry is ended by one exit";
+    ASSERT_TRUE(module.enter());
+    ASSERT_TRUE(module.enter());
+    EXPECT_TRUE(module.exit());
+    EXPECT_FALSE(module.exit());
+}
+
 // The factory is static data: it answers before any entry and after the
 // last exit, and it is the same object every time.
 TEST_F(ModuleLifetime, FactoryWorksWhetherEnteredOrNot) {

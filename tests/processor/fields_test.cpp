@@ -51,11 +51,11 @@ TEST_F(ProcessorFields, InactiveBlockLeavesTheEngineBytes) {
     component->vtbl->setActive(component, 1);
     ASSERT_EQ(plugin->active, 0);
     effectEngine before;
-    std::memcpy(&before, &plugin->engine, sizeof before);
+    std::memcpy(&before, &plugin->instance.engine, sizeof before);
     MonoBlock block(64);
     block.in[3] = 1.0f;
     audio->vtbl->process(audio, block.prepare());
-    EXPECT_EQ(std::memcmp(&before, &plugin->engine, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(&before, &plugin->instance.engine, sizeof before), 0);
 }
 
 // A new object is cleared: a host calling process first finds no pointers,
@@ -68,7 +68,7 @@ TEST(ProcessorCreation, NewObjectIsCleared) {
     EXPECT_EQ(plugin->refCount, 1u);
     EXPECT_EQ(plugin->hostContext, nullptr);
     EXPECT_EQ(plugin->active, 0);
-    EXPECT_EQ(plugin->syncLock, 0);
+    EXPECT_EQ(plugin->instance.syncLock, 0);
     EXPECT_EQ(plugin->inputBuffers[0], nullptr);
     EXPECT_EQ(plugin->scratchMemory, nullptr);
     EXPECT_EQ(plugin->stateStream, nullptr);

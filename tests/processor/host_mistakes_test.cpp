@@ -197,13 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"RateNaN", [] { silentAtRate(std::nan("")); }},
         Mistake{"RateAboveFloatMaximum", [] { silentAtRate(1e39); }},
         Mistake{"RateDoubleMaximum", [] { silentAtRate(DBL_MAX); }},
-        // Rounds to the float maximum: finite, so the filter runs and stays finite.
-        Mistake{"RateRoundingToFloatMaximum",
-                [] {
-                    Processor p;
-                    p.prepare((double)FLT_MAX);
-                    for (float s : render(p, noise(blockLength, 4))) ASSERT_TRUE(std::isfinite(s));
-                }},
+        // Finite, but far above any rate a host offers: refused, as by every
+        // format, so that the coefficients never come near overflowing.
+        Mistake{"RateRoundingToFloatMaximum", [] { silentAtRate((double)FLT_MAX); }},
+        Mistake{"RateAboveTwiceTheFastestHostRate", [] { silentAtRate(1536000.5); }},
+        Mistake{"RateRoundingToASubnormalFloat", [] { silentAtRate(1e-40); }},
 
         // Calls before initialize.
         Mistake{"ProcessBeforeInitialize",

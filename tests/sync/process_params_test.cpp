@@ -15,9 +15,9 @@ namespace {
 
 class ProcessParams : public LinkedProcessorTest {
 protected:
-    float values() const { return plugin->parameterInValues[parameterIndexCutoff]; }
-    float shared() const { return plugin->parameterInShared[parameterIndexCutoff]; }
-    float engine() const { return plugin->engine.lpCoeffs.cutoff; }
+    float values() const { return plugin->instance.parameterInValues[parameterIndexCutoff]; }
+    float shared() const { return plugin->instance.parameterInShared[parameterIndexCutoff]; }
+    float engine() const { return plugin->instance.engine.lpCoeffs.cutoff; }
 
     // One pass, as process makes it.
     void pass(ParamChanges* changes, bool before) {
@@ -32,9 +32,9 @@ protected:
     }
     // What setState does while it holds the lock.
     void loadHeld(float hz) {
-        plugin->synced = 0;
-        plugin->stateLoaded = 1;
-        plugin->parameterInShared[parameterIndexCutoff] = hz;
+        plugin->instance.synced = 0;
+        plugin->instance.stateLoaded = 1;
+        plugin->instance.parameterInShared[parameterIndexCutoff] = hz;
     }
 };
 
@@ -44,9 +44,9 @@ TEST_F(ProcessParams, InitializeSetsTheHandOverFields) {
     EXPECT_EQ(values(), 1000.0f);
     EXPECT_EQ(shared(), 1000.0f);
     EXPECT_EQ(engine(), 1000.0f);
-    EXPECT_EQ(plugin->syncLock, 0);
-    EXPECT_EQ(plugin->synced, 1);
-    EXPECT_EQ(plugin->stateLoaded, 0);
+    EXPECT_EQ(plugin->instance.syncLock, 0);
+    EXPECT_EQ(plugin->instance.synced, 1);
+    EXPECT_EQ(plugin->instance.stateLoaded, 0);
     EXPECT_EQ(plugin->active, 0);
     EXPECT_EQ(plugin->inputBusActive, 0);
     EXPECT_EQ(plugin->outputBusActive, 0);
@@ -59,8 +59,8 @@ TEST_F(ProcessParams, FreeLockAppliesEverywhereAndIsReleased) {
     EXPECT_EQ(values(), hz);
     EXPECT_EQ(shared(), hz);
     EXPECT_EQ(engine(), hz);
-    EXPECT_EQ(plugin->syncLock, 0);
-    EXPECT_EQ(plugin->synced, 1);
+    EXPECT_EQ(plugin->instance.syncLock, 0);
+    EXPECT_EQ(plugin->instance.synced, 1);
 }
 
 // While the state side holds the lock, a change reaches the audio side only,
@@ -68,21 +68,21 @@ TEST_F(ProcessParams, FreeLockAppliesEverywhereAndIsReleased) {
 // holder is this very thread).
 TEST_F(ProcessParams, HeldLockRecordsOnTheAudioSideOnly) {
     pluginLockTake(plugin);
-    plugin->synced = 0;  // as getState leaves it
+    plugin->instance.synced = 0;  // as getState leaves it
     passPoint(0.25);
     passPoint(0.75, false, 12);
     EXPECT_EQ(values(), storedCutoff(0.75));
     EXPECT_EQ(shared(), 1000.0f);
     EXPECT_EQ(engine(), 1000.0f);
-    EXPECT_EQ(plugin->syncLock, 1) << "a failed try must leave the holder's flag";
-    EXPECT_EQ(plugin->synced, 0);
+    EXPECT_EQ(plugin->instance.syncLock, 1) << "a failed try must leave the holder's flag";
+    EXPECT_EQ(plugin->instance.synced, 0);
     pluginLockRelease(plugin);
 
     // The next pass that gets the lock publishes the recorded change.
     pass(nullptr, true);
     EXPECT_EQ(shared(), storedCutoff(0.75));
     EXPECT_EQ(engine(), storedCutoff(0.75));
-    EXPECT_EQ(plugin->synced, 1);
+    EXPECT_EQ(plugin->instance.synced, 1);
 }
 
 // A state loaded while a change was recorded wins, and the reconciling pass's
@@ -99,8 +99,8 @@ TEST_F(ProcessParams, LoadedStateWinsOverARecordedChangeThenOwnPointsApply) {
     EXPECT_EQ(values(), 500.0f);
     EXPECT_EQ(shared(), 500.0f);
     EXPECT_EQ(engine(), 500.0f);
-    EXPECT_EQ(plugin->stateLoaded, 0);
-    EXPECT_EQ(plugin->synced, 1);
+    EXPECT_EQ(plugin->instance.stateLoaded, 0);
+    EXPECT_EQ(plugin->instance.synced, 1);
 
     pluginLockTake(plugin);
     loadHeld(600.0f);
@@ -121,17 +121,17 @@ TEST_F(ProcessParams, ReconcileRunsWithoutChanges) {
         pass(nullChanges ? nullptr : &empty, !nullChanges);
         EXPECT_EQ(engine(), nullChanges ? 321.0f : 654.0f);
         EXPECT_EQ(values(), engine());
-        EXPECT_EQ(plugin->synced, 1);
+        EXPECT_EQ(plugin->instance.synced, 1);
     }
 }
 
 // A reconcile with both sides equal writes nothing to the engine.
 TEST_F(ProcessParams, SyncedPassWithEqualSidesLeavesTheEngineAlone) {
-    plugin->engine.lpCoeffs.cutoff = 4321.0f;  // a marker the pass must not overwrite
-    plugin->synced = 0;
+    plugin->instance.engine.lpCoeffs.cutoff = 4321.0f;  // a marker the pass must not overwrite
+    plugin->instance.synced = 0;
     pass(nullptr, true);
     EXPECT_EQ(engine(), 4321.0f);
-    EXPECT_EQ(plugin->synced, 1);
+    EXPECT_EQ(plugin->instance.synced, 1);
 }
 
 // A NaN point is skipped: nothing stores it, so no later state is unloadable.
@@ -148,18 +148,18 @@ TEST_F(ProcessParams, NaNPointIsSkipped) {
 TEST_F(ProcessParams, StateOperationsMarkTheReconcile) {
     MemoryStream in = MemoryStream::withFloat(500.0f);
     ASSERT_EQ(component->vtbl->setState(component, in.stream()), kResultOk);
-    EXPECT_EQ(plugin->synced, 0);
-    EXPECT_EQ(plugin->stateLoaded, 1);
+    EXPECT_EQ(plugin->instance.synced, 0);
+    EXPECT_EQ(plugin->instance.stateLoaded, 1);
     EXPECT_EQ(shared(), 500.0f);
     EXPECT_EQ(values(), 1000.0f);
     EXPECT_EQ(engine(), 1000.0f);
-    EXPECT_EQ(plugin->syncLock, 0);
+    EXPECT_EQ(plugin->instance.syncLock, 0);
 
     pass(nullptr, true);
     MemoryStream out;
     ASSERT_EQ(component->vtbl->getState(component, out.stream()), kResultOk);
-    EXPECT_EQ(plugin->synced, 0);
-    EXPECT_EQ(plugin->stateLoaded, 0);
+    EXPECT_EQ(plugin->instance.synced, 0);
+    EXPECT_EQ(plugin->instance.stateLoaded, 0);
     EXPECT_EQ(plugin->stateStream, out.stream());
-    EXPECT_EQ(plugin->syncLock, 0);
+    EXPECT_EQ(plugin->instance.syncLock, 0);
 }

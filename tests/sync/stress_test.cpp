@@ -110,8 +110,8 @@ TEST(SyncStress, SavedStatesAreLoadedOrAppliedValuesAndTheAudioThreadNeverWaits)
             MemoryStream state = MemoryStream::withFloat(loads[(i / songEvery) % 8]);
             EXPECT_EQ(component->vtbl->setState(component, state.stream()), kResultOk);
             EXPECT_EQ(component->vtbl->setActive(component, 1), kResultOk);
-            const hv_lp1_coeffs& coeffs = plugin->engine.lpCoeffs;
-            if (!(coeffs.cutoff == song && hv_lp1_is_settled(&coeffs) && plugin->parameterInValues[0] == song))
+            const hv_lp1_coeffs& coeffs = plugin->instance.engine.lpCoeffs;
+            if (!(coeffs.cutoff == song && hv_lp1_is_settled(&coeffs) && plugin->instance.parameterInValues[0] == song))
                 unsettledSongs++;
             songs++;
             parkRequested.store(false, std::memory_order_release);
@@ -132,7 +132,7 @@ TEST(SyncStress, SavedStatesAreLoadedOrAppliedValuesAndTheAudioThreadNeverWaits)
                 }
                 std::this_thread::yield();
             }
-            plugin->synced = 0;
+            plugin->instance.synced = 0;
             pluginLockRelease(plugin);
             holds++;
         }
@@ -163,9 +163,9 @@ TEST(SyncStress, SavedStatesAreLoadedOrAppliedValuesAndTheAudioThreadNeverWaits)
     float last;
     std::memcpy(&last, out.bytes.data(), 4);
     audio->vtbl->process(audio, block.prepare());
-    EXPECT_EQ(plugin->parameterInValues[0], last);
-    EXPECT_EQ(plugin->engine.lpCoeffs.cutoff, last);
-    EXPECT_EQ(plugin->syncLock, 0);
+    EXPECT_EQ(plugin->instance.parameterInValues[0], last);
+    EXPECT_EQ(plugin->instance.engine.lpCoeffs.cutoff, last);
+    EXPECT_EQ(plugin->instance.syncLock, 0);
 
     component->vtbl->release(component);
 }

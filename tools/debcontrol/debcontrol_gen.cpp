@@ -59,7 +59,7 @@ std::vector<std::string> fill(const std::string& text) {
 // The long description's paragraphs: what the plug-in does, its parameter
 // from the table, the factory presets, and the formats this package holds.
 std::string longDescription() {
-    const parameterIdentity& id = parameterTable[parameterIndexCutoff];
+    const parameterIdentity& id = parameterIdentities[parameterIndexCutoff];
     const parameterDescription& range = parameterInData[parameterIndexCutoff];
     std::string parameter = std::string("Parameter: ") + id.name + ", " + whole(range.minValue) + " to " +
                             quantity(range.maxValue, id.unit) + ", default " + quantity(range.defaultValue, id.unit) +

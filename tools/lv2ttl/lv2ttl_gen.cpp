@@ -129,7 +129,7 @@ bool plugin(std::string& t) {
         t += "\t\tlv2:name " + literal(port.name);
         if (port.kind == lv2ControlIn) {
             const parameterDescription& range = parameterInData[port.parameter];
-            const parameterIdentity& identity = parameterTable[port.parameter];
+            const parameterIdentity& identity = parameterIdentities[port.parameter];
             t += " ;\n\t\tlv2:default " + number(range.defaultValue) + " ;\n";
             t += "\t\tlv2:minimum " + number(range.minValue) + " ;\n";
             t += "\t\tlv2:maximum " + number(range.maxValue);
@@ -160,7 +160,7 @@ std::string presets() {
         t += "\tlv2:appliesTo " + uri(lv2PluginUri) + " ;\n";
         t += "\trdfs:label " + literal(preset.name) + " ;\n";
         t += "\tlv2:port [\n";
-        t += "\t\tlv2:symbol " + literal(parameterTable[parameterIndexCutoff].symbol) + " ;\n";
+        t += "\t\tlv2:symbol " + literal(parameterIdentities[parameterIndexCutoff].symbol) + " ;\n";
         t += "\t\tpset:value " + number(preset.cutoff) + "\n";
         t += "\t] .\n";
     }
