@@ -44,9 +44,6 @@ extern const parameterDescription parameterInData[parameterCount];
 inline constexpr parameterIdentity parameterIdentities[parameterCount] = {
     {parameterIdCutoff, "cutoff", "Cutoff", "Cutoff", "Hz", 0, 0.5663233347786729, true},
 };
-// The identities' former name, while tests/lv2/lv2_turtle_test.cpp still
-// uses it; it goes with that use.
-inline constexpr const parameterIdentity (&parameterTable)[parameterCount] = parameterIdentities;
 
 double paramNormalizedToPlain(const parameterDescription* param, double normalized);
 double paramPlainToNormalized(const parameterDescription* param, double plain);

@@ -186,7 +186,7 @@ TEST_F(Lv2Turtle, PresetsAreTheFactoryTableAsTheVstpresetsAre) {
         const LilvNode* port = lilv_nodes_get_first(ports);
         LilvNode* portSymbol = lilv_world_get(world, port, symbol, nullptr);
         LilvNode* portValue = lilv_world_get(world, port, value, nullptr);
-        EXPECT_EQ(text(portSymbol), parameterTable[parameterIndexCutoff].symbol);
+        EXPECT_EQ(text(portSymbol), parameterIdentities[parameterIndexCutoff].symbol);
         found[text(name)] = lilv_node_as_float(portValue);
         lilv_node_free(portValue);
         lilv_node_free(portSymbol);

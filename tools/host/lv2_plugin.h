@@ -4,6 +4,7 @@
 
 #include <lilv/lilv.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -84,17 +85,19 @@ public:
         if (active_) lilv_instance_deactivate(instance_);
         active_ = false;
     }
-    // Activation starts the plug-in from rest, and its first run settles on
-    // the controls' values: an empty run takes them, so that the first block
-    // glides from them to any value it brings, as a VST 3 processor glides
-    // from the values of its flush block.
+    // Activation starts the plug-in from rest, and its first run with
+    // samples settles on the controls' values (an empty run settles nothing):
+    // one sample of silence takes them, so that the first block glides from
+    // them to any value it brings, as a VST 3 processor glides from the
+    // values of its flush block. From rest, silence leaves a filter at rest.
     bool settle(const std::vector<ParameterPoint>& values) override {
         if (!instance_) return fail("the plug-in is not instantiated");
         for (const auto& v : values) values_[v.id] = (float)toPlain(v.id, v.normalized);
         deactivate();
         lilv_instance_activate(instance_);
         active_ = true;
-        lilv_instance_run(instance_, 0);
+        for (auto& buffer : audio_) std::fill(buffer.begin(), buffer.end(), 0.0f);
+        lilv_instance_run(instance_, 1);
         return true;
     }
     bool process(const float* in, float* out, int n, const std::vector<ParameterPoint>& points) override;

@@ -21,6 +21,8 @@ cmake --build --preset macos
 bundle=build/macos/hv_example_fx_lp1.vst3
 binary=$bundle/Contents/MacOS/hv_example_fx_lp1
 stub=cmake/macos-stub/usr/lib/libSystem.B.tbd
+# The product version, as the build took it from the project.
+version=$(awk -F= '/^CMAKE_PROJECT_VERSION:/ { print $2 }' build/macos/CMakeCache.txt)
 failures=0
 fail() { echo "macos: $*" >&2; failures=$((failures + 1)); }
 
@@ -33,7 +35,7 @@ plist_value() {  # the <string> after <key>$1</key>
     "$bundle/Contents/Info.plist"
 }
 for pair in CFBundleExecutable=hv_example_fx_lp1 CFBundlePackageType=BNDL \
-            CFBundleShortVersionString=1.3.0.1 CFBundleVersion=1.3.0.1; do
+            "CFBundleShortVersionString=$version" "CFBundleVersion=$version"; do
   key=${pair%%=*} want=${pair#*=}
   got=$(plist_value "$key")
   [[ "$got" == "$want" ]] || fail "Info.plist $key is '$got', not '$want'"
