@@ -772,13 +772,14 @@ TEST_F(HostTest, FactoryPresetsAreThePluginsOwn) {
 
 // ------------------------------------------------------------- install
 
-// `cmake --install`: the module stripped (its exports intact, and it still
+// `cmake --install` (a caller's DESTDIR put aside): the module stripped (its exports intact, and it still
 // loads), the bundle where hosts look, the factory presets where hosts look
 // for this plug-in's presets; a user's own preset of a factory name is kept.
 TEST_F(HostTest, InstallStripsTheModuleAndPlacesThePresets) {
     const std::string build = HV_BUILD_DIR;
     const std::string module = "hv_example_fx_lp1.vst3/Contents/x86_64-linux/hv_example_fx_lp1.so";
-    ASSERT_EQ(shell(quote(HV_CMAKE) + " --install " + quote(build) + " --prefix " + quote(path("prefix"))), 0) << output;
+    ASSERT_EQ(shell("env -u DESTDIR " + quote(HV_CMAKE) + " --install " + quote(build) + " --prefix " + quote(path("prefix"))), 0)
+        << output;
     std::string installed = path("prefix/lib/vst3/" + module);
     ASSERT_EQ(shell(std::string(HV_READELF) + " -S -W " + quote(installed)), 0) << output;
     EXPECT_EQ(output.find(".symtab"), std::string::npos) << output;
@@ -804,7 +805,8 @@ TEST_F(HostTest, InstallStripsTheModuleAndPlacesThePresets) {
     ASSERT_EQ(system(("mkdir -p " + quote(user)).c_str()), 0);
     writeText(user + "/Warm Tape.vstpreset", "saved over it in a host");
     writeText(user + "/My Own.vstpreset", "another of the user's");
-    ASSERT_EQ(shell("HOME=" + quote(path("home")) + " " + quote(HV_CMAKE) + " --install " + quote(build)), 0) << output;
+    ASSERT_EQ(shell("env -u DESTDIR HOME=" + quote(path("home")) + " " + quote(HV_CMAKE) + " --install " + quote(build)), 0)
+        << output;
     EXPECT_NE(output.find("Kept: " + user + "/Warm Tape.vstpreset"), std::string::npos) << output;
     struct stat st;
     EXPECT_EQ(stat(path("home/.vst3/" + module).c_str(), &st), 0);
