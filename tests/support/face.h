@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,11 @@ struct FaceEntry {
     std::string name;
     FaceMaker make;
 };
+
+inline void PrintTo(const FaceEntry& face, std::ostream* os) { *os << face.name; }
+inline std::ostream& operator<<(std::ostream& os, Answer answer) {
+    return os << (answer == Answer::accepted ? "accepted" : answer == Answer::refused ? "refused" : "no answer");
+}
 
 // The faces this build has modules for (defined by the test binary that
 // links the adapters).
