@@ -220,7 +220,8 @@ std::vector<StateCase> stateCases() {
 // A state restored while playing: accepted or refused as the table says
 // (LV2, whose state is its control's value, answers nothing and holds only
 // 4-byte states), the value it comes to from the next block on (a refused
-// one leaves the value in force), and a state saved afterwards holds it.
+// one leaves the value in force), and a state saved at once, and after the
+// blocks, holds it.
 TEST_P(FacesBehaviour, StatesRestoredWhilePlayingAreTakenOrRefusedAlike) {
     const std::vector<float> in = noise(3 * 512, 21);
     for (const StateCase& c : stateCases()) {
@@ -229,7 +230,9 @@ TEST_P(FacesBehaviour, StatesRestoredWhilePlayingAreTakenOrRefusedAlike) {
         expectAnswer(face->restore(stateOf(1234.0f)), true, "1234 Hz first");
         ASSERT_TRUE(face->activate(48000.0));
         const std::vector<float> out = playBlocks(*face, in, 512, [&](int b) {
-            if (b == 1) expectAnswer(face->restore(c.bytes), c.accepted, c.what);
+            if (b != 1) return;
+            expectAnswer(face->restore(c.bytes), c.accepted, c.what);
+            expectSaved(*face, c.heardAs, std::string(c.what) + ", before the next block");
         });
         const std::vector<float> reference = referenceRender(48000.0, in, {{512, 1234.0f}, {1024, c.heardAs}});
         EXPECT_EQ(differing(out, reference), 0u) << c.what << " should sound as " << c.heardAs << " Hz";
@@ -244,6 +247,7 @@ TEST_P(FacesBehaviour, SavedStatesRoundTrip) {
     const std::vector<float> in = noise(2 * 480, 22);
     {
         std::unique_ptr<Face> fresh = make();
+        expectSaved(*fresh, 1000.0f, "nothing restored, not yet active: the default");
         ASSERT_TRUE(fresh->activate(48000.0));
         expectSaved(*fresh, 1000.0f, "nothing restored: the default");
     }
@@ -286,6 +290,7 @@ TEST_P(FacesBehaviour, TheFirstBlockAfterActivationIsSettled) {
     const FirstBlockCase cases[] = {
         {"nothing restored: the default", {}, 48000.0, 1000.0f},
         {"200 Hz", stateOf(200.0f), 48000.0, 200.0f},
+        {"5000 Hz", stateOf(5000.0f), 48000.0, 5000.0f},
         {"5000 Hz at 96 kHz", stateOf(5000.0f), 96000.0, 5000.0f},
         {"20000 Hz at 44.1 kHz", stateOf(20000.0f), 44100.0, 20000.0f},
         {"20 Hz", stateOf(20.0f), 48000.0, 20.0f},
@@ -315,9 +320,9 @@ TEST_P(FacesBehaviour, InstancesOnSeveralThreadsDoNotMeet) {
         float cutoff;
         std::vector<float> alone, together;
     };
-    const std::vector<float> in = noise(24000, 7);
-    std::vector<Job> jobs = {{44100.0, 200.0f, {}, {}}, {48000.0, 1000.0f, {}, {}}, {96000.0, 5000.0f, {}, {}},
-                             {48000.0, 20.0f, {}, {}},  {44100.0, 20000.0f, {}, {}}};
+    const std::vector<float> in = noise(48000, 7);
+    std::vector<Job> jobs = {{44100.0, 200.0f, {}, {}}, {48000.0, 1000.0f, {}, {}},  {96000.0, 5000.0f, {}, {}},
+                             {48000.0, 20.0f, {}, {}},  {44100.0, 20000.0f, {}, {}}, {96000.0, 300.0f, {}, {}}};
     const FaceMaker maker = GetParam().make;
     auto render = [&in, maker](const Job& job) {
         std::unique_ptr<Face> face = maker();

@@ -87,7 +87,9 @@ struct ClapFace : Face {
 
     void play(const float* in, float* out, uint32_t frames) override {
         instance.onAudioThread([&] {
-            if (!instance.processing) instance.startProcessing();
+            if (!instance.processing) {
+                EXPECT_TRUE(instance.startProcessing());
+            }
             EXPECT_EQ(instance.process(in, out, frames, hasPending ? &pending : nullptr), CLAP_PROCESS_CONTINUE);
         });
         hasPending = false;
@@ -109,7 +111,9 @@ struct ClapFace : Face {
         p.in_events = (hasPending ? &pending : &none)->in();
         p.out_events = &outEvents.list;
         instance.onAudioThread([&] {
-            if (!instance.processing) instance.startProcessing();
+            if (!instance.processing) {
+                EXPECT_TRUE(instance.startProcessing());
+            }
             EXPECT_EQ(instance.plugin->process(instance.plugin, &p), CLAP_PROCESS_CONTINUE);
         });
         hasPending = false;
