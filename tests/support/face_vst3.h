@@ -28,7 +28,8 @@ struct OverClaimingIBStream : MemoryStream {
                 given = std::min<int64_t>(numBytes < 0 ? 0 : numBytes, (int64_t)self->bytes.size() - self->position);
                 if (given > 0) std::memcpy(buffer, self->bytes.data() + self->position, (size_t)given);
                 self->position += given;
-                given = std::min<int64_t>(given + self->extra, INT32_MAX);
+                // The claim, held to what the count can say (without overflowing on the way).
+                given = self->extra > INT32_MAX - given ? INT32_MAX : given + self->extra;
             }
             if (numBytesRead) *numBytesRead = (vst3::int32)given;
             return vst3::kResultOk;
