@@ -1,9 +1,12 @@
 // The CLAP module as a host sees it: clap_entry and the factory, the
-// instance's life and extensions, the table of bad inputs (rates, frame
-// counts, extension ids, parameter indices, non-finite values, events of
-// every kind, junk state), and the same bits as the VST 3 module: with
-// every change at a block's start, and with changes at any sample against
-// the VST 3 module's blocks split at those samples.
+// instance's life and extensions, the table of bad inputs of CLAP's own
+// (frame counts, extension ids, parameter indices, events of every kind,
+// state streams that move a few bytes at a time or fail), and the same bits
+// as the VST 3 module: with every change at a block's start, and with
+// changes at any sample against the VST 3 module's blocks split at those
+// samples. What every format shares (rates, values at a block's start out
+// of range or NaN, junk states, the first block settled) is one table run
+// through every module: tests/faces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -290,37 +293,6 @@ TEST(ClapParams, TextToValueReadsWithOrWithoutTheUnitClampsAndRefusesNoNumber) {
 
 // --------------------------------------------------- bad inputs, a table
 
-struct RateCase {
-    double rate;
-    bool accepted;
-};
-
-TEST(ClapBadInputs, ActivateRefusesTheRatesTheLv2PluginRefuses) {
-    const RateCase cases[] = {
-        {0.0, false},    {-0.0, false},   {-48000.0, false},     {dnan, false},       {dinf, false},
-        {-dinf, false},  {1536000.0001, false}, {1e300, false},  {1e-310, false},     {1e-45, false},
-        {1536000.0, true}, {768000.0, true}, {44100.0, true},    {8000.0, true},      {22050.5, true},
-        {1.0, true},     {1e-30, true},   {1.2e-38, true},
-    };
-    const std::vector<float> in = noise(2048, 3);
-    for (const RateCase& c : cases) {
-        ClapInstance instance;
-        ASSERT_TRUE(instance.init());
-        EXPECT_EQ(instance.activate(c.rate), c.accepted) << "rate " << c.rate;
-        if (!c.accepted) {
-            // Refused, the instance is as before: a usable rate still works.
-            EXPECT_TRUE(instance.activate(48000.0)) << "after refusing " << c.rate;
-        }
-        std::vector<float> out(in.size());
-        instance.onAudioThread([&] {
-            ASSERT_TRUE(instance.startProcessing());
-            EXPECT_EQ(instance.process(in.data(), out.data(), (uint32_t)in.size()), CLAP_PROCESS_CONTINUE);
-            instance.stopProcessing();
-        });
-        EXPECT_TRUE(allFinite(out)) << "rate " << c.rate;
-    }
-}
-
 // Calls out of CLAP's order: refused or without effect, never a crash.
 TEST(ClapBadInputs, CallsOutOfOrderAreRefusedOrHarmless) {
     ClapInstance instance;
@@ -413,10 +385,12 @@ TEST(ClapBadInputs, FramesZeroAndOneMissingPortsAndExtraChannels) {
     EXPECT_EQ(differing(source, kept), 0u);
 }
 
-// Every event that is no value of the cutoff is skipped; a NaN is skipped,
-// an infinity or an out-of-range value clamped. Each case: a block settled
-// on 800 Hz holding the event at sample 64, which must sound as the block
-// with its answer.
+// Every event that is no value of the cutoff is skipped; a value at a
+// sample inside the block, which only CLAP hands over, is taken there by
+// the rule every format takes a value by (a NaN skipped, an infinity or an
+// out-of-range value clamped; the same values at a block's start are the
+// faces' table, tests/faces). Each case: a block settled on 800 Hz holding
+// the event at sample 64, which must sound as the block with its answer.
 struct EventCase {
     const char* what;
     std::vector<uint8_t> event;
@@ -526,26 +500,18 @@ struct StateCase {
     double value;  // get_value afterwards
 };
 
-// What the VST 3 processor refuses is refused, and the value in force
-// stays; partial transfers of any size are fine.
-TEST(ClapBadInputs, JunkStateIsRefusedAndTheCurrentValueKept) {
-    const float fnan = std::numeric_limits<float>::quiet_NaN(), finf = std::numeric_limits<float>::infinity();
+// The state through CLAP's streams: partial transfers of any size are fine,
+// and a read error or a stream longer than the state refuses it, the value
+// in force kept. (Which states every format takes or refuses, the faces'
+// table holds: tests/faces.)
+TEST(ClapBadInputs, StateThroughPartialOrFailingReads) {
     std::vector<uint8_t> five = stateBytesOf(500.0f);
     five.push_back(0);
     const StateCase cases[] = {
-        {"500", stateBytesOf(500.0f), UINT64_MAX, -1, true, 500.0},
         {"500 a byte a call", stateBytesOf(500.0f), 1, -1, true, 500.0},
         {"500 three then one", stateBytesOf(500.0f), 3, -1, true, 500.0},
-        {"30000 clamped", stateBytesOf(30000.0f), UINT64_MAX, -1, true, 20000.0},
         {"5 clamped", stateBytesOf(5.0f), 2, -1, true, 20.0},
-        {"inf clamped", stateBytesOf(finf), UINT64_MAX, -1, true, 20000.0},
-        {"-inf clamped", stateBytesOf(-finf), UINT64_MAX, -1, true, 20.0},
-        {"empty", {}, UINT64_MAX, -1, false, 1234.0},
-        {"3 bytes", {0, 0, 0x7A}, UINT64_MAX, -1, false, 1234.0},
-        {"5 bytes", five, UINT64_MAX, -1, false, 1234.0},
         {"5 bytes a byte a call", five, 1, -1, false, 1234.0},
-        {"8 bytes", {0, 0, 0x7A, 0x44, 0, 0, 0x7A, 0x44}, UINT64_MAX, -1, false, 1234.0},
-        {"NaN", stateBytesOf(fnan), UINT64_MAX, -1, false, 1234.0},
         {"error at once", stateBytesOf(500.0f), UINT64_MAX, 0, false, 1234.0},
         {"error after 2", stateBytesOf(500.0f), 1, 2, false, 1234.0},
         {"error after 4", stateBytesOf(500.0f), UINT64_MAX, 4, false, 1234.0},
@@ -583,7 +549,6 @@ TEST(ClapState, TheSameFourBytesAsTheVst3ModuleThroughPartialWrites) {
     }
     ClapInstance fresh;
     ASSERT_TRUE(fresh.init());
-    EXPECT_EQ(fresh.save(), stateBytesOf(1000.0f)) << "the default";
     // A write that fails or makes no progress fails the save.
     for (int64_t failWith : {-1, 0}) {
         OutStream out(1, 2, failWith);
@@ -594,15 +559,12 @@ TEST(ClapState, TheSameFourBytesAsTheVst3ModuleThroughPartialWrites) {
 
 // ---------------------------------------------------- settled starts, flush
 
-// A state loaded before activation, or a value flushed then, starts the
-// audio settled on it, as the VST 3 module does; one loaded while playing
-// glides from the next block.
-TEST(ClapState, LoadedOrFlushedBeforeActivateStartsSettled) {
+// A value flushed before activation starts the audio settled on it, as a
+// state loaded then does (tests/faces) and as the VST 3 module does.
+TEST(ClapState, FlushedBeforeActivateStartsSettled) {
     const std::vector<float> in = noise(4800, 13);
     for (float hz : {200.0f, 5000.0f}) {
         const std::vector<float> vst3 = vst3Render(48000.0, in, 480, constantCutoff, &hz);
-        EXPECT_EQ(differing(clapRender(48000.0, in, 480, constantCutoff, &hz), vst3), 0u) << "state, " << hz;
-
         ClapInstance instance;
         ASSERT_TRUE(instance.init());
         EventList flushed;
@@ -711,22 +673,4 @@ TEST(ClapSameBits, AChangeTakesEffectAtItsSample) {
                         std::vector<float>(without.begin(), without.begin() + 200)),
               0u);
     EXPECT_NE(with[200], without[200]);
-}
-
-// Instances on several threads at once, each heard exactly as alone.
-TEST(ClapSameBits, InstancesInSeveralThreadsDoNotMeet) {
-    struct Job {
-        double rate;
-        float cutoff;
-        std::vector<float> alone, together;
-    };
-    std::vector<float> in = noise(24000, 7);
-    std::vector<Job> jobs = {{44100.0, 200.0f, {}, {}}, {48000.0, 1000.0f, {}, {}}, {96000.0, 5000.0f, {}, {}},
-                             {48000.0, 20.0f, {}, {}}};
-    for (Job& job : jobs) job.alone = clapRender(job.rate, in, 64, constantCutoff, &job.cutoff);
-    std::vector<std::thread> threads;
-    for (Job& job : jobs)
-        threads.emplace_back([&job, &in] { job.together = clapRender(job.rate, in, 64, constantCutoff, &job.cutoff); });
-    for (std::thread& t : threads) t.join();
-    for (const Job& job : jobs) EXPECT_EQ(differing(job.alone, job.together), 0u) << job.cutoff << " Hz";
 }

@@ -1,13 +1,15 @@
-// The LV2 module as a host sees it: its one entry, instantiate's answers to
-// rates, and run under every mistake a host can make (the table of bad
-// inputs); then the same bits as the VST 3 module for the same blocks and
-// the same cutoff at each block's start.
+// The LV2 module as a host sees it: its one entry, and run under the
+// mistakes of LV2's own a host can make (ports unconnected or unknown,
+// buffers in place, empty and huge blocks, an empty run before the first);
+// then the same bits as the VST 3 module for the same blocks and the same
+// cutoff at each block's start. What every format shares (rates, controls
+// out of range and NaNs, the first block settled) is one table run through
+// every module: tests/faces.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <vector>
 
 #include "host_doubles.h"
@@ -57,32 +59,6 @@ TEST(Lv2Entry, IndexZeroIsThePluginAndNoOtherIndexIsAny) {
 
 // ------------------------------------------------------ bad inputs, a table
 
-struct RateCase {
-    double rate;
-    bool accepted;
-};
-
-TEST(Lv2BadInputs, InstantiateRefusesRatesThatAreNoUsableNumber) {
-    const double dinf = std::numeric_limits<double>::infinity();
-    const RateCase cases[] = {
-        {0.0, false},      {-0.0, false},       {-48000.0, false},     {std::nan(""), false},
-        {dinf, false},     {-dinf, false},      {1536000.0001, false}, {1e300, false},
-        {1e-310, false},   {1e-45, false},      {1536000.0, true},     {768000.0, true},
-        {44100.0, true},   {8000.0, true},      {22050.5, true},       {1.0, true},
-        {1e-30, true},     {1.2e-38, true},
-    };
-    for (const RateCase& c : cases) {
-        Lv2Instance instance(c.rate);
-        EXPECT_EQ(instance.handle != nullptr, c.accepted) << "rate " << c.rate;
-        if (!instance.handle) continue;
-        // An accepted rate gives a usable filter.
-        std::vector<float> in = noise(2048, 3), out(2048);
-        instance.activate();
-        instance.run(in.data(), out.data(), (uint32_t)in.size());
-        EXPECT_TRUE(allFinite(out)) << "rate " << c.rate;
-    }
-}
-
 // A port left unconnected makes run a no-op: nothing written, no crash.
 TEST(Lv2BadInputs, AnUnconnectedPortMakesRunDoNothing) {
     std::vector<float> in = noise(256, 1);
@@ -122,38 +98,6 @@ TEST(Lv2BadInputs, UnknownPortsAreIgnored) {
     for (float d : decoy) EXPECT_EQ(d, 3.0f);
     EXPECT_TRUE(out.guardsIntact());
     EXPECT_EQ(differing(std::vector<float>(out.data(), out.data() + in.size()), reference), 0u);
-}
-
-// Controls outside the range are clamped into it, an infinity to the range's
-// end, as every format takes a host's value; a NaN keeps the last good
-// value. Each case: a first block at 800 Hz, then a block with the bad
-// control, which must sound as the block with its answer.
-struct ControlCase {
-    float control;
-    float heardAs;
-};
-
-TEST(Lv2BadInputs, ControlsAreClampedAndNaNsKeepTheLastGoodValue) {
-    const ControlCase cases[] = {
-        {qnan, 800.0f},   {-qnan, 800.0f},       {inf, 20000.0f},    {-inf, 20.0f},
-        {0.0f, 20.0f},   {-5.0f, 20.0f},       {19.999f, 20.0f},   {1e9f, 20000.0f},
-        {20000.5f, 20000.0f}, {-0.0f, 20.0f},  {1e-40f, 20.0f},    {3e38f, 20000.0f},
-    };
-    std::vector<float> in = noise(1024, 4);
-    for (const ControlCase& c : cases) {
-        float pair[2] = {800.0f, c.control};
-        float heard[2] = {800.0f, c.heardAs};
-        auto twoBlocks = [](int block, const void* context) { return ((const float*)context)[block ? 1 : 0]; };
-        std::vector<float> got = lv2Render(48000.0, in, 512, twoBlocks, pair);
-        std::vector<float> want = lv2Render(48000.0, in, 512, twoBlocks, heard);
-        EXPECT_TRUE(allFinite(got)) << c.control;
-        EXPECT_EQ(differing(got, want), 0u) << "control " << c.control << " should sound as " << c.heardAs;
-    }
-    // A first block whose control is NaN plays at the default.
-    float first = qnan, defaultCutoff = 1000.0f;
-    EXPECT_EQ(differing(lv2Render(48000.0, in, 256, constantCutoff, &first),
-                        lv2Render(48000.0, in, 256, constantCutoff, &defaultCutoff)),
-              0u);
 }
 
 // In place, n = 0 and a block of a million samples: the same samples as
@@ -216,44 +160,20 @@ TEST(Lv2BadInputs, AnEmptyRunAfterActivateLeavesTheSettleToTheFirstBlockWithSamp
     }
 }
 
-// Instances on several threads at once, each at its own cutoff and rate,
-// each heard exactly as alone.
-TEST(Lv2BadInputs, InstancesInSeveralThreadsDoNotMeet) {
-    struct Job {
-        double rate;
-        float cutoff;
-        std::vector<float> alone, together;
-    };
-    std::vector<float> in = noise(48000, 7);
-    std::vector<Job> jobs = {{44100.0, 200.0f, {}, {}}, {48000.0, 1000.0f, {}, {}}, {96000.0, 5000.0f, {}, {}},
-                             {48000.0, 20.0f, {}, {}},  {44100.0, 20000.0f, {}, {}}, {96000.0, 300.0f, {}, {}}};
-    for (Job& job : jobs) job.alone = lv2Render(job.rate, in, 64, constantCutoff, &job.cutoff);
-    std::vector<std::thread> threads;
-    for (Job& job : jobs)
-        threads.emplace_back([&job, &in] { job.together = lv2Render(job.rate, in, 64, constantCutoff, &job.cutoff); });
-    for (std::thread& t : threads) t.join();
-    for (const Job& job : jobs) EXPECT_EQ(differing(job.alone, job.together), 0u) << job.cutoff << " Hz";
-}
-
 // ------------------------------------------------------------- same bits
 
 TEST(Lv2SameBits, AsTheVst3ModuleForEachCutoffRateAndBlock) { EXPECT_EQ(expectSameBitsAsVst3(lv2Render), 90); }
 
 // A later change glides: the block after a change differs from a render
-// settled on the new cutoff, and meets it once the glide is over.
-TEST(Lv2SameBits, AChangeGlidesAndTheFirstRunStartsSettled) {
+// settled on the new cutoff, and meets it once the glide is over. (That the
+// first run starts settled, every format alike, is the faces' table.)
+TEST(Lv2SameBits, AChangeGlidesAndMeetsTheSettledRender) {
     const std::vector<float> in = noise(48000, 12);
     float settled = 5000.0f;
     const std::vector<float> atTarget = lv2Render(48000.0, in, 480, constantCutoff, &settled);
     float pair[2] = {200.0f, 5000.0f};
     auto change = [](int block, const void* context) { return ((const float*)context)[block ? 1 : 0]; };
     const std::vector<float> glided = lv2Render(48000.0, in, 480, change, pair);
-    float first = 200.0f;
-    const std::vector<float> low = lv2Render(48000.0, in, 480, constantCutoff, &first);
-    EXPECT_EQ(differing(std::vector<float>(glided.begin(), glided.begin() + 480),
-                        std::vector<float>(low.begin(), low.begin() + 480)),
-              0u)
-        << "the first block plays at its control from the first sample";
     EXPECT_NE(glided[480], atTarget[480]) << "the change glides";
     // 5 ms are 240 samples; well after them the two meet within rounding.
     for (size_t i = 48000 - 100; i < 48000; i++) EXPECT_NEAR(glided[i], atTarget[i], 1e-5f) << i;

@@ -36,6 +36,13 @@ std::string quote(const std::string& s) {
     return out + "'";
 }
 
+// A command the host must refuse, and the parts its message must hold: what
+// is wrong and what was expected.
+struct Refusal {
+    std::vector<std::string> args;
+    std::vector<std::string> message;
+};
+
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,6 +82,10 @@ protected:
         std::ifstream f(path(name), std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
+
+    // Each command exits non-zero with every part of its message, no system
+    // error, and leaves the test's folder as it was.
+    void expectRefusedWritingNothing(const std::vector<Refusal>& cases);
 
     std::string dir, output;
 };
@@ -405,6 +416,22 @@ std::set<std::string> filesBelow(const std::string& folder) {
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
+void HostTest::expectRefusedWritingNothing(const std::vector<Refusal>& cases) {
+    std::set<std::string> before = filesBelow(dir);
+    before.erase("output.txt");
+    for (const Refusal& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += " " + a;
+        EXPECT_NE(host(c.args), 0) << line;
+        for (const auto& m : c.message)
+            EXPECT_NE(output.find(m), std::string::npos) << line << "\nexpected '" << m << "' in: " << output;
+        EXPECT_EQ(output.find("System error"), std::string::npos) << line << ": " << output;
+        std::set<std::string> after = filesBelow(dir);
+        after.erase("output.txt");
+        EXPECT_EQ(after, before) << line << ": wrote something";
+    }
+}
+
 // Each mistake a user makes gets a message naming what is wrong and what was
 // expected, a non-zero exit, and leaves no file behind: the outputs are
 // checked before anything is loaded or rendered.
@@ -419,11 +446,7 @@ TEST_F(HostTest, BadInputsAreExplainedAndWriteNothing) {
     writeText(path("windowsonly.vst3/Contents/x86_64-win/windowsonly.vst3"), "MZ");
     writeText(path("notes.txt"), "just some text\n");
     writeText(path("work/keep.wav"), "an older file");
-    struct Case {
-        std::vector<std::string> args;
-        std::vector<std::string> message;  // what is wrong, what was expected
-    };
-    const std::vector<Case> cases = {
+    expectRefusedWritingNothing({
         {{"frobnicate", bundle}, {"unknown command 'frobnicate'", "expected one of: info, render, response, preset save"}},
         {{"preset", "load", bundle}, {"unknown command 'preset load'", "preset info"}},
         {{"help", "frobnicate"}, {"unknown command 'frobnicate'", "expected one of: info, render"}},
@@ -441,12 +464,6 @@ TEST_F(HostTest, BadInputsAreExplainedAndWriteNothing) {
         {{"render", bundle, path("notes.txt"), out}, {"notes.txt: not an audio file", "expected WAV"}},
         {{"render", bundle, path("work"), out}, {"work: is a folder", "expected an audio file"}},
         {{"wavinfo", path("missing.wav")}, {"missing.wav: no such file", "expected an audio file"}},
-        {{"render", bundle, in, out, "--set", "Cutoff=-5"},
-         {"Cutoff -5 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
-        {{"render", bundle, in, out, "--set", "Cutoff=1e9"},
-         {"Cutoff 1e+09 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
-        {{"render", bundle, in, out, "--automate", "Cutoff=0s:300,1s:19.5"},
-         {"Cutoff 19.5 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
         {{"render", bundle, in, path("missing/out.wav")}, {"cannot be written: the folder", "missing does not exist"}},
         {{"render", bundle, in, path("work")}, {"cannot be written: it is a folder", "expected a file name"}},
         {{"render", bundle, in, out, "--state-out", path("missing/state.bin")}, {"missing/state.bin: cannot be written"}},
@@ -459,17 +476,10 @@ TEST_F(HostTest, BadInputsAreExplainedAndWriteNothing) {
         {{"preset", "info", path("missing.vstpreset")}, {"missing.vstpreset: no such file"}},
         {{"render", bundle, in, out, "--state-in", state, "--preset", path("p.vstpreset")},
          {"give --state-in or --preset, not both"}},
-        // A refused value reads as typed, not rounded onto the bound it missed.
-        {{"render", bundle, in, out, "--set", "Cutoff=20000.01"},
-         {"Cutoff 20000.01 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
-        {{"render", bundle, in, out, "--set", "Cutoff=inf"},
-         {"Cutoff inf Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
-        {{"render", bundle, in, out, "--set", "Cutoff=nan"}, {"'nan' is not a number", "expected a Cutoff in 20 .. 20000 Hz"}},
         {{"render", bundle, in, out, "--automate", "Cutoff=0s:300,1e9s:400"},
          {"breakpoint '1e9s:400': the time is outside 0 .. 86400 s", "VALUE in 20 .. 20000 Hz"}},
         {{"render", bundle, in, out, "--automate", "Cutoff=0s:300,-1ms:400"}, {"the time is outside 0 .. 86400 s"}},
         {{"render", bundle, in, out, "--automate", "Cutoff=0s:300,1s"}, {"breakpoint '1s' has no ':'", "TIME:VALUE"}},
-        {{"render", bundle, in, out, "--automate", "Cutoff=0s:inf"}, {"Cutoff inf Hz is outside the parameter's range"}},
         // Every count and number typed has a bound, and the refusal says it.
         {{"generate", path("work/g.wav"), "--seconds", "1e9"}, {"--seconds 1e9: expected a number of s from 0.001 to 600"}},
         {{"generate", path("work/g.wav"), "--seconds", "0"}, {"--seconds 0: expected a number of s from 0.001 to 600"}},
@@ -494,20 +504,7 @@ TEST_F(HostTest, BadInputsAreExplainedAndWriteNothing) {
         // The lag search costs frames x lags: bounded too.
         {{"compare", path("long.wav"), path("long.wav"), "--max-lag", "96000"},
          {"--max-lag 96000 over 48000 frames", "expected at most 4000000000", "give a smaller --max-lag"}},
-    };
-    std::set<std::string> before = filesBelow(dir);
-    before.erase("output.txt");
-    for (const auto& c : cases) {
-        std::string line;
-        for (const auto& a : c.args) line += " " + a;
-        int status = host(c.args);
-        EXPECT_NE(status, 0) << line;
-        for (const auto& m : c.message) EXPECT_NE(output.find(m), std::string::npos) << line << "\nexpected '" << m << "' in: " << output;
-        EXPECT_EQ(output.find("System error"), std::string::npos) << output;
-        std::set<std::string> after = filesBelow(dir);
-        after.erase("output.txt");
-        EXPECT_EQ(after, before) << line << ": wrote something";
-    }
+    });
     std::ifstream kept(path("work/keep.wav"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "an older file");
 }
@@ -854,72 +851,190 @@ TEST_F(HostTest, StagedInstallPutsEverythingBelowTheStagingFolder) {
 
 }  // namespace
 
-// ------------------------------------------------------------------ LV2
+// ---------------------------------------------------- every format alike
 
 namespace {
 
-// The LV2 bundle of this build ($HV_LV2_BUNDLE overrides); empty when the
-// build made none.
+// The LV2 bundle and the .clap of this build ($HV_LV2_BUNDLE and
+// $HV_CLAP_MODULE override them); empty when the build made none.
 std::string lv2BundleUnderTest() {
     const char* env = std::getenv("HV_LV2_BUNDLE");
     return env && *env ? env : HV_LV2_BUNDLE;
 }
 
+std::string clapFileUnderTest() {
+    const char* env = std::getenv("HV_CLAP_MODULE");
+    return env && *env ? env : HV_CLAP_FILE;
+}
+
 #define REQUIRE_LV2_BUNDLE()                                                          \
     if (lv2BundleUnderTest().empty()) GTEST_SKIP() << "this build makes no LV2 bundle"
+
+#define REQUIRE_CLAP_FILE()                                                           \
+    if (clapFileUnderTest().empty()) GTEST_SKIP() << "this build makes no CLAP module"
+
+// A format's module as the host is given it: the VST 3 bundle, the .clap,
+// the LV2 bundle with the slash a shell's completion leaves.
+struct Format {
+    const char* name;
+    std::string (*module)();  // empty when the build made none
+};
+
+const Format vst3Format = {"VST3", [] { return hv_test::bundleUnderTest(); }};
+const Format clapFormat = {"CLAP", [] { return clapFileUnderTest(); }};
+const Format lv2Format = {"LV2", [] { return lv2BundleUnderTest().empty() ? std::string() : lv2BundleUnderTest() + "/"; }};
+
+#define REQUIRE_MODULE(format) \
+    if ((format).module().empty()) GTEST_SKIP() << "this build makes no " << (format).name << " module"
+
+class EveryFormat : public HostTest, public ::testing::WithParamInterface<Format> {};
+class OtherFormat : public EveryFormat {};  // held to the VST 3 bundle
+void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }
+
+// The first sample that differs, or the length when none does.
+size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; i++)
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return i;
+    return n;
+}
+
+}  // namespace
+
+// A value outside the Cutoff's range, or no number, or no parameter of the
+// plug-in, is refused in every format with the same message before anything
+// is loaded, rendered or written.
+TEST_P(EveryFormat, ValuesOutsideTheRangeAreRefusedBeforeRendering) {
+    const Format& format = GetParam();
+    REQUIRE_MODULE(format);
+    const std::string module = format.module(), in = path("in.wav"), out = path("work/out.wav");
+    writeWav("in.wav", testSignal(4800), 48000);
+    ASSERT_EQ(mkdir(path("work").c_str(), 0755), 0);
+    auto outside = [](const std::string& typed) {
+        return std::vector<std::string>{"Cutoff " + typed + " Hz is outside the parameter's range", "expected 20 .. 20000 Hz"};
+    };
+    expectRefusedWritingNothing({
+        {{"render", module, in, out, "--set", "Cutoff=19"}, outside("19")},
+        {{"render", module, in, out, "--set", "cutoff=20001"}, outside("20001")},
+        {{"render", module, in, out, "--set", "Cutoff=-5"}, outside("-5")},
+        {{"render", module, in, out, "--set", "Cutoff=1e9"}, outside("1e+09")},
+        // A refused value reads as typed, not rounded onto the bound it missed.
+        {{"render", module, in, out, "--set", "Cutoff=20000.01"}, outside("20000.01")},
+        {{"render", module, in, out, "--set", "Cutoff=inf"}, outside("inf")},
+        {{"render", module, in, out, "--set", "Cutoff=nan"}, {"'nan' is not a number", "expected a Cutoff in 20 .. 20000 Hz"}},
+        {{"render", module, in, out, "--automate", "Cutoff=0s:300,1s:25000"}, outside("25000")},
+        {{"render", module, in, out, "--automate", "Cutoff=0s:300,1s:19.5"}, outside("19.5")},
+        {{"render", module, in, out, "--automate", "Cutoff=0s:inf"}, outside("inf")},
+        {{"render", module, in, out, "--set", "Resonance=2"}, {"the plug-in has no parameter 'Resonance'"}},
+    });
+}
+
+// The response measured through another format is the VST 3 bundle's, to
+// the last digit, and falls 3 dB at the Cutoff.
+TEST_P(OtherFormat, ResponseIsTheVst3Response) {
+    const Format& format = GetParam();
+    REQUIRE_MODULE(format);
+    auto response = [&](const std::string& module, const std::string& csv) {
+        return host({"response", module, "--csv", path(csv), "--set", "Cutoff=2000", "--per-octave", "3"});
+    };
+    ASSERT_EQ(response(hv_test::bundleUnderTest(), "vst3.csv"), 0) << output;
+    const std::string vst3Output = output;
+    ASSERT_EQ(response(format.module(), "other.csv"), 0) << output;
+    EXPECT_EQ(output, vst3Output);
+    EXPECT_EQ(readBytes("other.csv"), readBytes("vst3.csv"));
+    double f3 = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + output.find("-3 dB at"), "-3 dB at %lf", &f3), 1) << output;
+    EXPECT_NEAR(f3, 2000, 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat, ::testing::Values(vst3Format, clapFormat, lv2Format),
+                         [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, OtherFormat, ::testing::Values(clapFormat, lv2Format),
+                         [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
+
+namespace {
 
 struct FormatCase {
     const char* name;
     int rate;
     int block;
     std::vector<std::string> values;  // --set / --automate
+    bool lv2Only;  // a ramp: a CLAP host draws it linearly in Hz, a VST 3 host in normalized units
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+struct FormatRender {
+    Format format;
+    FormatCase c;
+};
+void PrintTo(const FormatRender& r, std::ostream* os) { *os << r.format.name << " " << r.c.name; }
 
-class Lv2RendersAsVst3 : public HostTest, public ::testing::WithParamInterface<FormatCase> {};
+class RendersAsVst3 : public HostTest, public ::testing::WithParamInterface<FormatRender> {};
+
+// Settled on a Cutoff given with --set (CLAP: through params flush before
+// the activation), the default, or automated with every step at a block's
+// start (the same values in every format); and, through LV2, ramps, whose
+// controls at each block's start are the VST 3 host's values there.
+std::vector<FormatRender> formatRenders() {
+    const FormatCase cases[] = {
+        {"settled20", 44100, 512, {"--set", "Cutoff=20"}, false},
+        {"settled200", 96000, 32, {"--set", "Cutoff=200"}, false},
+        {"settled500", 48000, 1, {"--set", "Cutoff=500"}, false},
+        {"default", 48000, 511, {}, false},
+        {"settled5000", 96000, 4096, {"--set", "Cutoff=5000"}, false},
+        {"settled20000", 48000, 32, {"--set", "Cutoff=20000"}, false},
+        {"settled20000at44k", 44100, 32, {"--set", "Cutoff=20000"}, false},
+        // 6144 samples = 12 blocks of 512: the step lands on a block's start.
+        {"stepAtBlockStart", 48000, 512, {"--automate", "Cutoff=0s:5000,128ms:5000,128ms:150"}, false},
+        // 22050 samples = 50 blocks of 441, from a settled start.
+        {"stepFromSetting", 44100, 441, {"--set", "Cutoff=3000", "--automate", "Cutoff=0s:12000,0.5s:12000,0.5s:300"},
+         false},
+        // 6000 and 12000 samples = 16 and 32 blocks of 375.
+        {"twoStepsAtBlockStarts", 96000, 375,
+         {"--automate", "Cutoff=0s:200,0.0625s:200,0.0625s:8000,0.125s:8000,0.125s:40"}, false},
+        {"rampFromSetting", 48000, 64, {"--set", "Cutoff=3000", "--automate", "Cutoff=0s:200,0.2s:8000,0.4s:300"}, true},
+        {"rampEverySample", 44100, 1, {"--automate", "Cutoff=0s:20000,0.3s:40"}, true},
+        {"rampOddBlocks", 96000, 37, {"--automate", "Cutoff=10ms:400,100ms:12000,150ms:60"}, true},
+    };
+    std::vector<FormatRender> renders;
+    for (const Format& format : {clapFormat, lv2Format})
+        for (const FormatCase& c : cases)
+            if (!c.lv2Only || std::string(format.name) == "LV2") renders.push_back({format, c});
+    return renders;
+}
 
 }  // namespace
 
-// The same command through either bundle gives the same bits: settled on a
-// Cutoff, and automated (values at block starts, breakpoints inside blocks,
-// a step exactly at a block's start).
-TEST_P(Lv2RendersAsVst3, BitForBit) {
-    REQUIRE_LV2_BUNDLE();
-    const FormatCase& c = GetParam();
+// The same command through another format's module gives the VST 3 bundle's
+// bits.
+TEST_P(RendersAsVst3, BitForBit) {
+    const Format& format = GetParam().format;
+    const FormatCase& c = GetParam().c;
+    REQUIRE_MODULE(format);
     std::vector<float> in = testSignal(24000);
     writeWav("in.wav", in, 48000);
-    std::vector<std::string> options = {"--rate", std::to_string(c.rate), "--block", std::to_string(c.block)};
-    options.insert(options.end(), c.values.begin(), c.values.end());
-    auto render = [&](const std::string& bundle, const std::string& out) {
-        std::vector<std::string> args = {"render", bundle, path("in.wav"), path(out)};
-        args.insert(args.end(), options.begin(), options.end());
+    auto render = [&](const std::string& module, const std::string& out) {
+        std::vector<std::string> args = {"render", module, path("in.wav"), path(out), "--rate", std::to_string(c.rate),
+                                         "--block", std::to_string(c.block)};
+        args.insert(args.end(), c.values.begin(), c.values.end());
         return host(args);
     };
     ASSERT_EQ(render(hv_test::bundleUnderTest(), "vst3.wav"), 0) << output;
-    ASSERT_EQ(render(lv2BundleUnderTest() + "/", "lv2.wav"), 0) << output;
+    ASSERT_EQ(render(format.module(), "other.wav"), 0) << output;
     int rate = 0;
-    std::vector<float> lv2 = readWav("lv2.wav", &rate), vst3 = readWav("vst3.wav");
+    std::vector<float> other = readWav("other.wav", &rate), vst3 = readWav("vst3.wav");
     EXPECT_EQ(rate, c.rate);
-    ASSERT_EQ(lv2.size(), in.size());
-    EXPECT_EQ(differing(lv2, vst3), 0u) << "of " << in.size() << " samples";
-    EXPECT_GT(differing(lv2, in), in.size() / 2);
+    ASSERT_EQ(other.size(), in.size());
+    EXPECT_EQ(differing(other, vst3), 0u) << "of " << in.size() << " samples, the first at "
+                                          << firstDifference(other, vst3);
+    EXPECT_GT(differing(other, in), in.size() / 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Lv2RendersAsVst3,
-    ::testing::Values(FormatCase{"settled20", 44100, 512, {"--set", "Cutoff=20"}},
-                      FormatCase{"settled500", 48000, 1, {"--set", "Cutoff=500"}},
-                      FormatCase{"default", 48000, 511, {}},
-                      FormatCase{"settled5000", 96000, 4096, {"--set", "Cutoff=5000"}},
-                      FormatCase{"settled20000", 48000, 32, {"--set", "Cutoff=20000"}},
-                      // 6144 samples = 12 blocks of 512: the step lands on a block's start.
-                      FormatCase{"stepAtBlockStart", 48000, 512, {"--automate", "Cutoff=0s:5000,128ms:5000,128ms:150"}},
-                      FormatCase{"rampFromSetting", 48000, 64,
-                                 {"--set", "Cutoff=3000", "--automate", "Cutoff=0s:200,0.2s:8000,0.4s:300"}},
-                      FormatCase{"rampEverySample", 44100, 1, {"--automate", "Cutoff=0s:20000,0.3s:40"}},
-                      FormatCase{"rampOddBlocks", 96000, 37, {"--automate", "Cutoff=10ms:400,100ms:12000,150ms:60"}}),
-    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RendersAsVst3, ::testing::ValuesIn(formatRenders()),
+                         [](const ::testing::TestParamInfo<FormatRender>& info) {
+                             return std::string(info.param.format.name) + "_" + info.param.c.name;
+                         });
+
+// ------------------------------------------------------------------ LV2
 
 // info reads the bundle as a host's scan does: the plug-in, the Cutoff by
 // its name and symbol with unit, range, law and default, every factory
@@ -962,25 +1077,6 @@ TEST_F(HostTest, Lv2PresetByLabelRendersAsTheVstpreset) {
     EXPECT_EQ(renders.size(), names.size()) << "two presets render alike: the label picked none";
 }
 
-// The response measured through the LV2 bundle is the VST 3 bundle's, to
-// the last digit, and falls 3 dB at the Cutoff.
-TEST_F(HostTest, Lv2ResponseIsTheVst3Response) {
-    REQUIRE_LV2_BUNDLE();
-    ASSERT_EQ(host({"response", lv2BundleUnderTest(), "--csv", path("lv2.csv"), "--set", "Cutoff=2000", "--per-octave", "3"}),
-              0)
-        << output;
-    std::string lv2Output = output;
-    ASSERT_EQ(host({"response", hv_test::bundleUnderTest(), "--csv", path("vst3.csv"), "--set", "Cutoff=2000",
-                    "--per-octave", "3"}),
-              0)
-        << output;
-    EXPECT_EQ(lv2Output, output);
-    EXPECT_EQ(readBytes("lv2.csv"), readBytes("vst3.csv"));
-    double f3 = 0;
-    ASSERT_EQ(std::sscanf(lv2Output.c_str() + lv2Output.find("-3 dB at"), "-3 dB at %lf", &f3), 1) << lv2Output;
-    EXPECT_NEAR(f3, 2000, 60);
-}
-
 // What the LV2 side cannot do is refused before anything is rendered or
 // written, saying what was expected.
 TEST_F(HostTest, Lv2MistakesAreRefusedBeforeRendering) {
@@ -998,11 +1094,7 @@ TEST_F(HostTest, Lv2MistakesAreRefusedBeforeRendering) {
               "<urn:hv:nomodule> a lv2:Plugin ; lv2:binary <gone.so> ; lv2:port [ a lv2:AudioPort , lv2:OutputPort ;"
               " lv2:index 0 ; lv2:symbol \"out\" ; lv2:name \"Out\" ] ; <http://usefulinc.com/ns/doap#name> \"x\" .\n");
     const std::string expectedBundle = "expected a folder NAME.lv2 whose manifest.ttl names the plug-in";
-    struct Case {
-        std::vector<std::string> args;
-        std::vector<std::string> message;
-    };
-    const std::vector<Case> cases = {
+    expectRefusedWritingNothing({
         {{"render", path("bare.lv2"), in, out}, {"bare.lv2 is no LV2 bundle: it has no manifest.ttl", expectedBundle}},
         {{"render", path("empty.lv2"), in, out}, {"empty.lv2 describes no plug-in", expectedBundle}},
         {{"info", path("empty.lv2")}, {"empty.lv2 describes no plug-in", expectedBundle}},
@@ -1012,102 +1104,15 @@ TEST_F(HostTest, Lv2MistakesAreRefusedBeforeRendering) {
          {"no preset 'Bright Sky'", "expected the label of one of its presets: \"Old Radio\"", "\"Warm Tape\""}},
         {{"render", bundle, in, out, "--preset", std::string(HV_FACTORY_PRESETS_DIR) + "/Warm Tape.vstpreset"},
          {"expected the label of one of its presets", "a .vstpreset file is for a VST 3 bundle"}},
-        {{"render", bundle, in, out, "--set", "Cutoff=19"},
-         {"Cutoff 19 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
-        {{"render", bundle, in, out, "--set", "cutoff=20001"},
-         {"Cutoff 20001 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
-        {{"render", bundle, in, out, "--set", "Cutoff=20000.01"},
-         {"Cutoff 20000.01 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
-        {{"render", bundle, in, out, "--automate", "Cutoff=0s:300,1s:25000"},
-         {"Cutoff 25000 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
-        {{"render", bundle, in, out, "--set", "Resonance=2"}, {"the plug-in has no parameter 'Resonance'"}},
         {{"render", bundle, in, out, "--class", "urn:hv:nothing"}, {"has no plug-in urn:hv:nothing", "it describes: https://"}},
         {{"render", bundle, in, out, "--state-out", path("work/state.bin")},
          {"control ports are its state", "--set", "--preset"}},
         {{"render", bundle, in, out, "--state-in", in}, {"control ports are its state"}},
         {{"preset", "save", bundle, path("work/p.vstpreset")}, {"preset save writes VST 3 presets"}},
-    };
-    std::set<std::string> before = filesBelow(dir);
-    before.erase("output.txt");
-    for (const auto& c : cases) {
-        std::string line;
-        for (const auto& a : c.args) line += " " + a;
-        EXPECT_NE(host(c.args), 0) << line;
-        for (const auto& m : c.message)
-            EXPECT_NE(output.find(m), std::string::npos) << line << "\nexpected '" << m << "' in: " << output;
-        std::set<std::string> after = filesBelow(dir);
-        after.erase("output.txt");
-        EXPECT_EQ(after, before) << line << ": wrote something";
-    }
+    });
 }
 
 // ----------------------------------------------------------------- CLAP
-
-namespace {
-
-// The .clap of this build ($HV_CLAP_MODULE overrides); empty when the build
-// made none.
-std::string clapFileUnderTest() {
-    const char* env = std::getenv("HV_CLAP_MODULE");
-    return env && *env ? env : HV_CLAP_FILE;
-}
-
-#define REQUIRE_CLAP_FILE()                                                           \
-    if (clapFileUnderTest().empty()) GTEST_SKIP() << "this build makes no CLAP module"
-
-class ClapRendersAsVst3 : public HostTest, public ::testing::WithParamInterface<FormatCase> {};
-
-// The first sample that differs, or the length when none does.
-size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; i++)
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return i;
-    return n;
-}
-
-}  // namespace
-
-// Settled on a Cutoff given with --set (through params flush before the
-// activation), or automated with every step at a block's start, the .clap
-// renders the VST 3 bundle's bits.
-TEST_P(ClapRendersAsVst3, BitForBit) {
-    REQUIRE_CLAP_FILE();
-    const FormatCase& c = GetParam();
-    std::vector<float> in = testSignal(24000);
-    writeWav("in.wav", in, 48000);
-    auto render = [&](const std::string& plugin, const std::string& out) {
-        std::vector<std::string> args = {"render", plugin, path("in.wav"), path(out), "--rate", std::to_string(c.rate),
-                                         "--block", std::to_string(c.block)};
-        args.insert(args.end(), c.values.begin(), c.values.end());
-        return host(args);
-    };
-    ASSERT_EQ(render(hv_test::bundleUnderTest(), "vst3.wav"), 0) << output;
-    ASSERT_EQ(render(clapFileUnderTest(), "clap.wav"), 0) << output;
-    int rate = 0;
-    std::vector<float> clap = readWav("clap.wav", &rate), vst3 = readWav("vst3.wav");
-    EXPECT_EQ(rate, c.rate);
-    ASSERT_EQ(clap.size(), in.size());
-    EXPECT_EQ(differing(clap, vst3), 0u) << "of " << in.size() << " samples, the first at " << firstDifference(clap, vst3);
-    EXPECT_GT(differing(clap, in), in.size() / 2);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClapRendersAsVst3,
-    ::testing::Values(FormatCase{"settled20", 44100, 512, {"--set", "Cutoff=20"}},
-                      FormatCase{"settled200", 96000, 32, {"--set", "Cutoff=200"}},
-                      FormatCase{"settled500", 48000, 1, {"--set", "Cutoff=500"}},
-                      FormatCase{"default", 48000, 511, {}},
-                      FormatCase{"settled5000", 96000, 4096, {"--set", "Cutoff=5000"}},
-                      FormatCase{"settled20000", 44100, 32, {"--set", "Cutoff=20000"}},
-                      // 6144 samples = 12 blocks of 512: the step lands on a block's start.
-                      FormatCase{"stepAtBlockStart", 48000, 512, {"--automate", "Cutoff=0s:5000,128ms:5000,128ms:150"}},
-                      // 22050 samples = 50 blocks of 441, from a settled start.
-                      FormatCase{"stepFromSetting", 44100, 441,
-                                 {"--set", "Cutoff=3000", "--automate", "Cutoff=0s:12000,0.5s:12000,0.5s:300"}},
-                      // 6000 and 12000 samples = 16 and 32 blocks of 375.
-                      FormatCase{"twoStepsAtBlockStarts", 96000, 375,
-                                 {"--automate", "Cutoff=0s:200,0.0625s:200,0.0625s:8000,0.125s:8000,0.125s:40"}}),
-    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 // A step inside a block lands on its sample: the .clap in blocks of 512
 // equals the VST 3 bundle cut into blocks that start at that sample, and
@@ -1245,23 +1250,12 @@ TEST_F(HostTest, ClapMistakesAreRefused) {
               0);
     std::ofstream(path("bad.bin"), std::ios::binary) << "abc";
     const std::string expected = "expected a CLAP module: a shared library NAME.clap exporting clap_entry";
-    struct Case {
-        std::vector<std::string> args;
-        std::vector<std::string> message;
-    };
-    const std::vector<Case> cases = {
+    expectRefusedWritingNothing({
         {{"render", path("text.clap"), in, out}, {"text.clap is no CLAP module: it does not load", expected}},
         {{"info", path("text.clap")}, {"text.clap is no CLAP module", expected}},
         {{"render", path("vst3.clap"), in, out}, {"vst3.clap is no CLAP module: it exports no clap_entry", expected}},
         {{"render", path("folder.clap"), in, out}, {"folder.clap is a folder; on this system a .clap is a file"}},
         {{"render", path("missing.clap"), in, out}, {"missing.clap: no such file or folder", expected}},
-        {{"render", clap, in, out, "--set", "Cutoff=19"},
-         {"Cutoff 19 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
-        {{"render", clap, in, out, "--set", "cutoff=20001"}, {"Cutoff 20001 Hz is outside the parameter's range"}},
-        {{"render", clap, in, out, "--set", "Cutoff=20000.01"},
-         {"Cutoff 20000.01 Hz is outside the parameter's range", "expected 20 .. 20000 Hz"}},
-        {{"render", clap, in, out, "--automate", "Cutoff=0s:300,1s:25000"},
-         {"Cutoff 25000 Hz is outside the parameter's range"}},
         {{"render", clap, in, out, "--class", "com.example.nothing"},
          {"has no plug-in com.example.nothing; it offers: example.kelvaron.hv_example_fx_lp1"}},
         {{"render", clap, in, out, "--state-in", path("bad.bin")}, {"the plug-in refused the state (3 bytes)"}},
@@ -1270,19 +1264,7 @@ TEST_F(HostTest, ClapMistakesAreRefused) {
          {"broke a CLAP rule: params rescan from the audio thread (process); it belongs on the main thread"}},
         {{"render", HV_CLAP_PROBE, in, out, "--class", "hv.probe.create"},
          {"broke a CLAP rule: get_extension during create_plugin"}},
-    };
-    std::set<std::string> before = filesBelow(dir);
-    before.erase("output.txt");
-    for (const auto& c : cases) {
-        std::string line;
-        for (const auto& a : c.args) line += " " + a;
-        EXPECT_NE(host(c.args), 0) << line;
-        for (const auto& m : c.message)
-            EXPECT_NE(output.find(m), std::string::npos) << line << "\nexpected '" << m << "' in: " << output;
-        std::set<std::string> after = filesBelow(dir);
-        after.erase("output.txt");
-        EXPECT_EQ(after, before) << line << ": wrote something";
-    }
+    });
 }
 
 // A module of another CPU, in every format, is named as such before the

@@ -1,0 +1,15 @@
+// The faces of a build that makes no LV2 module (Windows).
+#include "face_clap.h"
+#include "face_vst3.h"
+
+namespace hv_test {
+
+const std::vector<FaceEntry>& facesUnderTest() {
+    static const std::vector<FaceEntry> faces = {
+        {"VST3", [] { return std::unique_ptr<Face>(new Vst3Face); }},
+        {"CLAP", [] { return std::unique_ptr<Face>(new ClapFace); }},
+    };
+    return faces;
+}
+
+}  // namespace hv_test

@@ -1,0 +1,126 @@
+// The CLAP face of face.h: the built .clap through the tests' strict CLAP
+// host (tests/clap/clap_host.h), a value as an event at sample 0 of the next
+// block, the state through the host's streams.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "clap_host.h"
+#include "face.h"
+
+namespace hv_test {
+
+// An input stream whose first read gives what it has and reports `extra`
+// bytes more; every later read reports its end (0).
+struct OverClaimingClapStream {
+    OverClaimingClapStream(std::vector<uint8_t> content, int64_t extra_) : bytes(std::move(content)), extra(extra_) {
+        stream.ctx = this;
+        stream.read = [](const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t {
+            OverClaimingClapStream* self = (OverClaimingClapStream*)s->ctx;
+            if (self->reads++ > 0) return 0;
+            const size_t given = (size_t)std::min<uint64_t>(size, self->bytes.size());
+            if (given) std::memcpy(buffer, self->bytes.data(), given);
+            return self->extra > INT64_MAX - (int64_t)given ? INT64_MAX : (int64_t)given + self->extra;
+        };
+    }
+    clap_istream_t stream{};
+    std::vector<uint8_t> bytes;
+    int64_t extra;
+    int reads = 0;
+};
+
+struct ClapFace : Face {
+    ClapInstance instance;
+    EventList pending;
+    bool hasPending = false;
+
+    const char* name() const override { return "CLAP"; }
+
+    bool ready() {
+        if (!instance.plugin) return false;
+        return instance.initialized || instance.init();
+    }
+
+    bool activate(double rate) override {
+        if (!ready()) return false;
+        if (instance.active) deactivate();
+        return instance.activate(rate);
+    }
+
+    void deactivate() override {
+        if (instance.processing) instance.onAudioThread([&] { instance.stopProcessing(); });
+        if (instance.active) instance.deactivate();
+    }
+
+    Answer restore(const std::vector<uint8_t>& state) override {
+        if (!ready()) return Answer::none;
+        return instance.load(state) ? Answer::accepted : Answer::refused;
+    }
+
+    // The saved state; get_value tells the same value.
+    std::optional<std::vector<uint8_t>> saved() override {
+        if (!ready()) return std::vector<uint8_t>{};
+        const std::vector<uint8_t> bytes = instance.save();
+        if (bytes.size() == 4) {
+            float hz;
+            std::memcpy(&hz, bytes.data(), 4);
+            EXPECT_EQ(instance.value(), (double)hz) << "get_value and the saved state";
+        }
+        return bytes;
+    }
+
+    std::optional<Answer> restoreOverClaimed(const std::vector<uint8_t>& state, int64_t extra) override {
+        if (!ready()) return Answer::none;
+        OverClaimingClapStream stream(state, extra);
+        return instance.state->load(instance.plugin, &stream.stream) ? Answer::accepted : Answer::refused;
+    }
+
+    void valueAtNextBlock(HostValue value) override {
+        pending.clear();
+        pending.value(0, value.plain);
+        hasPending = true;
+    }
+
+    void play(const float* in, float* out, uint32_t frames) override {
+        instance.onAudioThread([&] {
+            if (!instance.processing) {
+                EXPECT_TRUE(instance.startProcessing());
+            }
+            EXPECT_EQ(instance.process(in, out, frames, hasPending ? &pending : nullptr), CLAP_PROCESS_CONTINUE);
+        });
+        hasPending = false;
+    }
+
+    bool playChannels(const std::vector<float*>& ins, const std::vector<float*>& outs, uint32_t frames) override {
+        std::vector<float*> inChannels = ins, outChannels = outs;
+        clap_audio_buffer_t inPort{inChannels.data(), nullptr, (uint32_t)inChannels.size(), 0, 0};
+        clap_audio_buffer_t outPort{outChannels.data(), nullptr, (uint32_t)outChannels.size(), 0, 0};
+        static const EventList none;
+        OutputEvents outEvents;
+        clap_process_t p{};
+        p.steady_time = -1;
+        p.frames_count = frames;
+        p.audio_inputs = &inPort;
+        p.audio_outputs = &outPort;
+        p.audio_inputs_count = 1;
+        p.audio_outputs_count = 1;
+        p.in_events = (hasPending ? &pending : &none)->in();
+        p.out_events = &outEvents.list;
+        instance.onAudioThread([&] {
+            if (!instance.processing) {
+                EXPECT_TRUE(instance.startProcessing());
+            }
+            EXPECT_EQ(instance.plugin->process(instance.plugin, &p), CLAP_PROCESS_CONTINUE);
+        });
+        hasPending = false;
+        return true;
+    }
+
+    bool silencesExtraOutputChannels() const override { return true; }
+};
+
+}  // namespace hv_test
