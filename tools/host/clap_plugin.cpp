@@ -32,6 +32,7 @@
 #include "files.h"
 #include "loaded_plugin.h"
 #include "module_cpu.h"
+#include "paths.h"
 #include "text.h"
 #include "vstpreset.h"
 
@@ -44,15 +45,7 @@ const char* const severityNames[] = {"debug", "info", "warning", "error", "fatal
 const char expectedModule[] =
     "expected a CLAP module: a shared library NAME.clap exporting clap_entry (on macOS a bundle folder NAME.clap)";
 
-std::string withoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-bool claimsClap(const std::string& path) {
-    std::string p = withoutTrailingSlashes(path);
-    return p.size() > 5 && p.compare(p.size() - 5, 5, ".clap") == 0;
-}
+bool claimsClap(const std::string& path) { return hasExtension(path, ".clap"); }
 
 std::string numberText(double v) {
     char text[32];

@@ -12,7 +12,6 @@
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/units/units.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +20,7 @@
 
 #include "files.h"
 #include "module_cpu.h"
+#include "paths.h"
 #include "text.h"
 
 std::string lv2NumberText(double v) {
@@ -33,15 +33,7 @@ namespace {
 
 const char rdfsLabel[] = "http://www.w3.org/2000/01/rdf-schema#label";
 
-std::string withoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-bool claimsLv2(const std::string& path) {
-    std::string p = withoutTrailingSlashes(path);
-    return p.size() > 4 && p.compare(p.size() - 4, 4, ".lv2") == 0;
-}
+bool claimsLv2(const std::string& path) { return hasExtension(path, ".lv2"); }
 
 // The unit's own symbol where the Turtle gives one, else the symbol of the
 // units vocabulary's unit.
@@ -55,16 +47,6 @@ const UnitSymbol unitSymbols[] = {
     {LV2_UNITS__bpm, "BPM"}, {LV2_UNITS__cent, "ct"}, {LV2_UNITS__semitone12TET, "semi"},
     {LV2_UNITS__degree, "deg"}, {LV2_UNITS__frame, "frames"}, {LV2_UNITS__beat, "beats"},
 };
-
-bool isFolder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
 
 const char expectedBundle[] = "expected a folder NAME.lv2 whose manifest.ttl names the plug-in";
 

@@ -1,9 +1,9 @@
 #include "loaded_module.h"
 
 #include "module_cpu.h"
+#include "paths.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -15,21 +15,6 @@
 #endif
 
 using namespace vst3;
-
-static bool isDirectory(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-static bool isFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-static bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
 
 static std::string bundleStem(std::string bundle) {
     while (bundle.size() > 1 && (bundle.back() == '/' || bundle.back() == '\\')) bundle.pop_back();
@@ -123,7 +108,7 @@ static std::string platformFoldersIn(const std::string& contents) {
     if (DIR* d = opendir(contents.c_str())) {
         while (dirent* e = readdir(d)) {
             std::string name = e->d_name;
-            if (name == "." || name == ".." || name == "Resources" || !isDirectory(contents + pathSeparator + name))
+            if (name == "." || name == ".." || name == "Resources" || !isFolder(contents + pathSeparator + name))
                 continue;
             list += (list.empty() ? "" : ", ") + name;
         }
@@ -142,9 +127,9 @@ static bool locateModule(const std::string& bundle, std::string& moduleFile, std
         error = bundle + ": no such file or folder; " + expected;
         return false;
     }
-    if (isDirectory(bundle)) {
+    if (isFolder(bundle)) {
         std::string contents = bundle + pathSeparator + "Contents";
-        if (!isDirectory(contents)) {
+        if (!isFolder(contents)) {
             error = bundle + " is no VST 3 bundle: it has no Contents folder; " + expected;
             return false;
         }
