@@ -15,9 +15,6 @@
 // thread-check extensions) is counted and answered as CLAP allows; a call
 // on the wrong thread, during create_plugin or outside activate where the
 // format ties it there, fails the render with a message.
-#include <dlfcn.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +26,7 @@
 
 #include "clap/clap_abi.h"
 #include "clap_host_extensions.h"
+#include "clap_hosting.h"
 #include "files.h"
 #include "loaded_plugin.h"
 #include "module_cpu.h"
@@ -41,9 +39,6 @@ namespace {
 
 const char* const severityNames[] = {"debug", "info", "warning", "error", "fatal", "host misbehaving",
                                      "plug-in misbehaving"};
-
-const char expectedModule[] =
-    "expected a CLAP module: a shared library NAME.clap exporting clap_entry (on macOS a bundle folder NAME.clap)";
 
 bool claimsClap(const std::string& path) { return hasExtension(path, ".clap"); }
 
@@ -141,96 +136,6 @@ const void* CLAP_ABI hostGetExtension(const clap_host_t* h, const char* id) {
     if (std::strcmp(id, CLAP_EXT_TAIL) == 0) return &hostTail;
     return nullptr;
 }
-
-// A loaded and initialized .clap module: init once, deinit once, unloaded last.
-struct ClapModule {
-    void* handle = nullptr;
-    const clap_plugin_entry_t* entry = nullptr;
-    const clap_plugin_factory_t* factory = nullptr;
-    bool initialized = false;
-
-    ~ClapModule() {
-        if (initialized) entry->deinit();
-        if (handle) dlclose(handle);
-    }
-
-    // The file to load: the path itself, or on macOS the bundle's binary.
-    static bool moduleFile(const std::string& path, std::string& file, std::string& error) {
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) {
-            error = path + ": no such file or folder; " + expectedModule;
-            return false;
-        }
-        // Absolute: dlopen searches the library path for a bare name, and
-        // init is told where the module lies.
-        char* absolute = realpath(path.c_str(), nullptr);
-        std::string full = absolute ? absolute : path;
-        std::free(absolute);
-        file = full;
-        if (!S_ISDIR(st.st_mode)) return true;
-#if defined(__APPLE__)
-        std::string stem = full.substr(full.find_last_of('/') + 1);
-        file = full + "/Contents/MacOS/" + stem.substr(0, stem.size() - 5);
-        if (stat(file.c_str(), &st) == 0) return true;
-        error = path + " is a bundle folder without its binary Contents/MacOS/" + stem.substr(0, stem.size() - 5) +
-                "; " + expectedModule;
-#else
-        error = path + " is a folder; on this system a .clap is a file; " + expectedModule;
-#endif
-        return false;
-    }
-
-    bool open(const std::string& path, std::string& error) {
-        std::string file;
-        if (!moduleFile(path, file, error)) return false;
-        char* absolute = realpath(path.c_str(), nullptr);
-        const std::string full = absolute ? absolute : path;
-        std::free(absolute);
-        const std::string foreign = foreignCpuReason(file);
-        if (!foreign.empty()) {
-            error = path + " cannot load here: it is " + foreign;
-            return false;
-        }
-        handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = dlerror();
-            error = path + " is no CLAP module: it does not load (" + (why ? why : "unknown reason") + "); " +
-                    expectedModule;
-            return false;
-        }
-        entry = (const clap_plugin_entry_t*)dlsym(handle, "clap_entry");
-        if (!entry) {
-            error = path + " is no CLAP module: it exports no clap_entry; " + expectedModule;
-            return false;
-        }
-        const clap_version_t v = entry->clap_version;
-        if (v.major < 1 || !entry->init || !entry->deinit || !entry->get_factory) {
-            error = path + ": clap_entry declares CLAP " + std::to_string(v.major) + "." + std::to_string(v.minor) +
-                    " or lacks init, deinit or get_factory; expected a CLAP 1.x entry";
-            return false;
-        }
-        if (!entry->init(full.c_str())) {
-            error = path + ": clap_entry's init refused (returned false)";
-            return false;
-        }
-        initialized = true;
-        factory = (const clap_plugin_factory_t*)entry->get_factory(CLAP_PLUGIN_FACTORY_ID);
-        if (!factory || !factory->get_plugin_count || !factory->get_plugin_descriptor || !factory->create_plugin) {
-            error = path + " serves no plug-in factory (get_factory(\"" CLAP_PLUGIN_FACTORY_ID "\") gave none)";
-            return false;
-        }
-        return true;
-    }
-
-    std::vector<const clap_plugin_descriptor_t*> descriptors() const {
-        std::vector<const clap_plugin_descriptor_t*> out;
-        uint32_t n = factory->get_plugin_count(factory);
-        for (uint32_t i = 0; i < n; i++)
-            if (const clap_plugin_descriptor_t* d = factory->get_plugin_descriptor(factory, i))
-                if (d->id) out.push_back(d);
-        return out;
-    }
-};
 
 std::string text(const char* s) { return s ? s : ""; }
 
@@ -377,8 +282,8 @@ public:
         deactivate();
         if (!values.empty()) {
             setEvents(values);
-            OutputEvents out;
-            params_->flush(plugin_, &eventList_, &out.list);
+            ClapOutputEvents out;
+            params_->flush(plugin_, events_.in(), &out.list);
             if (!mainPoint()) return false;
         }
         return activate(rate, maxBlock);
@@ -405,8 +310,8 @@ public:
         record.audio_outputs = outputBuffers_.data();
         record.audio_inputs_count = (uint32_t)inputBuffers_.size();
         record.audio_outputs_count = (uint32_t)outputBuffers_.size();
-        record.in_events = &eventList_;
-        OutputEvents outEvents;
+        record.in_events = events_.in();
+        ClapOutputEvents outEvents;
         record.out_events = &outEvents.list;
         side_.role = HostSide::Role::audio;
         clap_process_status status = plugin_->process(plugin_, &record);
@@ -444,15 +349,8 @@ public:
     bool hasState() const override { return state_ != nullptr; }
     bool getState(std::vector<uint8_t>& blob, std::string& error) override {
         if (!state_) return noState(error);
-        Stream s;
-        clap_ostream_t stream{&s, [](const clap_ostream_t* st, const void* buffer, uint64_t size) CLAP_ABI -> int64_t {
-                                  auto* self = (Stream*)st->ctx;
-                                  if (size && !buffer) return -1;
-                                  self->bytes.insert(self->bytes.end(), (const uint8_t*)buffer,
-                                                     (const uint8_t*)buffer + size);
-                                  return (int64_t)size;
-                              }};
-        bool ok = state_->save(plugin_, &stream);
+        ClapOutStream s;
+        bool ok = state_->save(plugin_, &s.stream);
         if (!mainPoint(error)) return false;
         if (!ok) {
             error = path_ + ": the plug-in's state save failed";
@@ -463,17 +361,8 @@ public:
     }
     bool setState(const std::vector<uint8_t>& blob, std::string& error) override {
         if (!state_) return noState(error);
-        Stream s;
-        s.bytes = blob;
-        clap_istream_t stream{&s, [](const clap_istream_t* st, void* buffer, uint64_t size) CLAP_ABI -> int64_t {
-                                  auto* self = (Stream*)st->ctx;
-                                  uint64_t n = std::min<uint64_t>(size, self->bytes.size() - self->position);
-                                  if (n && !buffer) return -1;
-                                  if (n) std::memcpy(buffer, self->bytes.data() + self->position, (size_t)n);
-                                  self->position += (size_t)n;
-                                  return (int64_t)n;
-                              }};
-        bool ok = state_->load(plugin_, &stream);
+        ClapInStream s(blob);
+        bool ok = state_->load(plugin_, &s.stream);
         if (!mainPoint(error)) return false;
         if (!ok) {
             error = path_ + ": the plug-in refused the state (" + std::to_string(blob.size()) + " bytes)";
@@ -491,16 +380,6 @@ public:
     void print();
 
 private:
-    struct Stream {
-        std::vector<uint8_t> bytes;
-        size_t position = 0;
-    };
-    struct OutputEvents {
-        clap_output_events_t list{this, [](const clap_output_events_t*, const clap_event_header_t*) CLAP_ABI {
-                                      return true;
-                                  }};
-    };
-
     bool noState(std::string& error) const {
         error = path_ + ": the plug-in has no state extension";
         return false;
@@ -526,29 +405,12 @@ private:
     // The points as value events in time order (one parameter's points keep
     // their order), plain values.
     void setEvents(const std::vector<ParameterPoint>& points) {
+        std::vector<ParameterPoint> inOrder = points;
+        std::stable_sort(inOrder.begin(), inOrder.end(), [](const ParameterPoint& a, const ParameterPoint& b) {
+            return std::max(0, a.offset) < std::max(0, b.offset);
+        });
         events_.clear();
-        for (const auto& p : points) {
-            clap_event_param_value_t e{};
-            e.header = {(uint32_t)sizeof e, (uint32_t)std::max(0, p.offset), CLAP_CORE_EVENT_SPACE_ID,
-                        CLAP_EVENT_PARAM_VALUE, 0};
-            e.param_id = p.id;
-            e.note_id = -1;
-            e.port_index = e.channel = e.key = -1;
-            e.value = toPlain(p.id, p.normalized);
-            events_.push_back(e);
-        }
-        std::stable_sort(events_.begin(), events_.end(),
-                         [](const clap_event_param_value_t& a, const clap_event_param_value_t& b) {
-                             return a.header.time < b.header.time;
-                         });
-        eventList_.ctx = &events_;
-        eventList_.size = [](const clap_input_events_t* l) CLAP_ABI {
-            return (uint32_t)((const std::vector<clap_event_param_value_t>*)l->ctx)->size();
-        };
-        eventList_.get = [](const clap_input_events_t* l, uint32_t i) CLAP_ABI -> const clap_event_header_t* {
-            auto* list = (const std::vector<clap_event_param_value_t>*)l->ctx;
-            return i < list->size() ? &(*list)[i].header : nullptr;
-        };
+        for (const auto& p : inOrder) events_.value((uint32_t)std::max(0, p.offset), toPlain(p.id, p.normalized), p.id);
     }
 
     // The ports: channel 0 of the first input takes the signal, other
@@ -648,8 +510,8 @@ private:
                 side_.flushRequested = false;
                 std::vector<ParameterPoint> none;
                 setEvents(none);
-                OutputEvents out;
-                params_->flush(plugin_, &eventList_, &out.list);
+                ClapOutputEvents out;
+                params_->flush(plugin_, events_.in(), &out.list);
                 continue;
             }
             if (side_.restartRequested && processing_) {
@@ -694,8 +556,7 @@ private:
     int64_t steadyTime_ = 0;
     std::vector<PluginParameter> parameters_;
     std::vector<uint32_t> flags_;
-    std::vector<clap_event_param_value_t> events_;
-    clap_input_events_t eventList_{};
+    ClapEventList events_;
     std::vector<std::vector<std::vector<float>>> inputs_, outputs_;  // port, channel, samples
     std::vector<std::vector<float*>> inputPointers_, outputPointers_;
     std::vector<clap_audio_buffer_t> inputBuffers_, outputBuffers_;

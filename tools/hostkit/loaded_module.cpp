@@ -6,6 +6,7 @@
 #include <dirent.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -35,13 +36,17 @@ static const char pathSeparator = '\\';
 static std::string platformModuleName(const std::string& stem) { return stem + ".vst3"; }
 // A DLL starts with 'MZ'.
 static bool looksLikeModule(const unsigned char* head, size_t n) { return n >= 2 && head[0] == 'M' && head[1] == 'Z'; }
-static void* platformLoad(const std::string& path, std::string& error) {
+static void* platformLoad(const std::string& path, std::string& error, bool = false) {
     HMODULE h = LoadLibraryA(path.c_str());
     if (!h) error = "LoadLibrary failed, error " + std::to_string(GetLastError());
     return (void*)h;
 }
 static void* platformSymbol(void* handle, const char* name) { return (void*)GetProcAddress((HMODULE)handle, name); }
 static void platformUnload(void* handle) { FreeLibrary((HMODULE)handle); }
+static std::string platformAbsolute(const std::string& path) {
+    char full[MAX_PATH];
+    return _fullpath(full, path.c_str(), sizeof full) ? std::string(full) : path;
+}
 // DllMain already ran; InitDll/ExitDll are optional.
 static bool platformEnter(void* handle) {
     auto init = (bool (*)())platformSymbol(handle, "InitDll");
@@ -67,13 +72,22 @@ static bool looksLikeModule(const unsigned char* head, size_t n) {
 static std::string platformModuleName(const std::string& stem) { return stem + ".so"; }
 static bool looksLikeModule(const unsigned char* head, size_t n) { return n >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0; }
 #endif
-static void* platformLoad(const std::string& path, std::string& error) {
-    void* h = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (!h) error = dlerror();
+static void* platformLoad(const std::string& path, std::string& error, bool bindNow = false) {
+    void* h = dlopen(path.c_str(), (bindNow ? RTLD_NOW : RTLD_LAZY) | RTLD_LOCAL);
+    if (!h) {
+        const char* why = dlerror();
+        error = why ? why : "unknown reason";
+    }
     return h;
 }
 static void* platformSymbol(void* handle, const char* name) { return dlsym(handle, name); }
 static void platformUnload(void* handle) { dlclose(handle); }
+static std::string platformAbsolute(const std::string& path) {
+    char* full = realpath(path.c_str(), nullptr);
+    const std::string out = full ? full : path;
+    std::free(full);
+    return out;
+}
 #if defined(__APPLE__)
 // bundleEntry takes a CFBundleRef; a host without CoreFoundation passes the
 // loader's handle.
@@ -93,6 +107,11 @@ static bool platformExit(void* handle) {
 }
 #endif
 // ------------------------------------------------------------------------
+
+void* loadLibraryNow(const std::string& file, std::string& error) { return platformLoad(file, error, true); }
+void* librarySymbol(void* library, const char* name) { return platformSymbol(library, name); }
+void unloadLibrary(void* library) { platformUnload(library); }
+std::string absolutePath(const std::string& path) { return platformAbsolute(path); }
 
 std::string LoadedModule::moduleFileOf(const std::string& bundle) {
     if (isFile(bundle)) return bundle;
