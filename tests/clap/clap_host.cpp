@@ -39,40 +39,6 @@ const clap_plugin_factory_t* clapFactory() {
 
 // ---------------------------------------------------------------- the host
 
-static ClapHost* hostOf(const clap_host_t* h) { return (ClapHost*)h->host_data; }
-
-// Every call of the plug-in into the host: never during create_plugin.
-static void hostCalled(const clap_host_t* h) {
-    ClapHost* self = hostOf(h);
-    self->calls++;
-    if (self->creating) self->violations++;
-}
-
-ClapHost::ClapHost() : mainThread(std::this_thread::get_id()) {
-    host.clap_version = {1, 2, 10};
-    host.host_data = this;
-    host.name = "hv_test strict host";
-    host.vendor = "Kelvaron";
-    host.url = "";
-    host.version = "1.0";
-    host.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
-        hostCalled(h);
-        if (id && std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0) return &hostOf(h)->threadCheck;
-        return nullptr;
-    };
-    host.request_restart = [](const clap_host_t* h) { hostCalled(h); };
-    host.request_process = [](const clap_host_t* h) { hostCalled(h); };
-    host.request_callback = [](const clap_host_t* h) { hostCalled(h); };
-    threadCheck.is_main_thread = [](const clap_host_t* h) {
-        hostCalled(h);
-        return std::this_thread::get_id() == hostOf(h)->mainThread;
-    };
-    threadCheck.is_audio_thread = [](const clap_host_t* h) {
-        hostCalled(h);
-        return std::this_thread::get_id() == hostOf(h)->audioThread.load();
-    };
-}
-
 ClapInstance::ClapInstance(const clap_plugin_factory_t* factory, const char* id) {
     if (!factory) return;
     host.creating = true;

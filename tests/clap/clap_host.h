@@ -45,17 +45,12 @@ using OutStream = ClapOutStream;
 
 // ---------------------------------------------------------------- the host
 
-// The host record the plug-in gets, with the thread-check extension. Every
+// The host record the plug-in gets: every CLAP host's (tools/hostkit) in
+// its strict mode, where the thread of a call is the calling thread. Every
 // call the plug-in makes into it is counted; one from a thread CLAP does
 // not allow, or during create_plugin, is recorded as a violation.
-struct ClapHost {
-    ClapHost();
-    clap_host_t host{};
-    clap_host_thread_check_t threadCheck{};
-    std::thread::id mainThread;
-    std::atomic<std::thread::id> audioThread{};
-    std::atomic<bool> creating{false};
-    std::atomic<int> calls{0}, violations{0};
+struct ClapHost : ClapHostSide {
+    ClapHost() : ClapHostSide("hv_test strict host", Threads::byThread) {}
 };
 
 // One instance and its host, driven in CLAP's call order. Each operation

@@ -11,10 +11,9 @@
 // The host runs everything on one thread and says which thread each call is
 // on by its role: process, start_processing and stop_processing run as the
 // audio thread, everything else as the main thread. What the plug-in calls
-// back (request_callback, the host's params, state, latency, tail, log and
-// thread-check extensions) is counted and answered as CLAP allows; a call
-// on the wrong thread, during create_plugin or outside activate where the
-// format ties it there, fails the render with a message.
+// back is answered by hostkit's ClapHostSide, the tests' strict host's too;
+// a call on the wrong thread, during create_plugin or outside activate
+// where the format ties it there, fails the render with a message.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,7 +24,6 @@
 #include <vector>
 
 #include "clap/clap_abi.h"
-#include "clap_host_extensions.h"
 #include "clap_hosting.h"
 #include "files.h"
 #include "loaded_plugin.h"
@@ -37,104 +35,12 @@
 namespace {
 
 
-const char* const severityNames[] = {"debug", "info", "warning", "error", "fatal", "host misbehaving",
-                                     "plug-in misbehaving"};
-
 bool claimsClap(const std::string& path) { return hasExtension(path, ".clap"); }
 
 std::string numberText(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.7g", v);
     return text;
-}
-
-// The host's side of the CLAP conversation: which thread the running call
-// is on, what the plug-in asked for and every rule it broke.
-struct HostSide {
-    enum class Role { main, audio };
-    Role role = Role::main;
-    bool creating = false, activating = false;
-    bool callbackRequested = false, restartRequested = false, flushRequested = false;
-    int calls = 0, callbacks = 0, restarts = 0;
-    std::string pluginName = "the plug-in";
-    std::vector<std::string> violations;
-
-    void violation(const std::string& what) { violations.push_back(what); }
-    // One host function called: never during create_plugin, and where the
-    // format ties it to a thread, on that one.
-    void called(const char* function, const char* onlyOn = nullptr) {
-        calls++;
-        if (creating) violation(std::string(function) + " during create_plugin (host access starts in init)");
-        if (!onlyOn) return;
-        bool onMain = role == Role::main;
-        if (std::strcmp(onlyOn, "main") == 0 && !onMain)
-            violation(std::string(function) + " from the audio thread (process); it belongs on the main thread");
-        if (std::strcmp(onlyOn, "!audio") == 0 && !onMain)
-            violation(std::string(function) + " from the audio thread (process); it may be called from any thread "
-                                              "but the audio thread");
-        if (std::strcmp(onlyOn, "audio") == 0 && onMain)
-            violation(std::string(function) + " from the main thread; it belongs on the audio thread");
-    }
-};
-
-HostSide* sideOf(const clap_host_t* host) { return host ? (HostSide*)host->host_data : nullptr; }
-
-const clap_host_thread_check_t hostThreadCheck = {
-    [](const clap_host_t* h) CLAP_ABI {
-        HostSide* s = sideOf(h);
-        s->called("thread-check is_main_thread");
-        return s->role == HostSide::Role::main;
-    },
-    [](const clap_host_t* h) CLAP_ABI {
-        HostSide* s = sideOf(h);
-        s->called("thread-check is_audio_thread");
-        return s->role == HostSide::Role::audio;
-    },
-};
-
-const clap_host_log_t hostLog = {[](const clap_host_t* h, int32_t severity, const char* msg) CLAP_ABI {
-    HostSide* s = sideOf(h);
-    s->called("log");
-    std::string text = msg ? msg : "(null message)";
-    const char* name = severity >= 0 && severity <= CLAP_LOG_PLUGIN_MISBEHAVING ? severityNames[severity] : "unknown severity";
-    if (severity >= CLAP_LOG_WARNING)
-        std::fprintf(stderr, "plughost: %s logs (%s): %s\n", s->pluginName.c_str(), name, text.c_str());
-    if (severity == CLAP_LOG_HOST_MISBEHAVING) s->violation("the plug-in reports this host misbehaving: " + text);
-    if (severity == CLAP_LOG_PLUGIN_MISBEHAVING || severity == CLAP_LOG_FATAL)
-        s->violation(std::string("the plug-in reports ") + (severity == CLAP_LOG_FATAL ? "a fatal error: " : "misbehaving: ") +
-                     text);
-}};
-
-const clap_host_params_t hostParams = {
-    [](const clap_host_t* h, uint32_t) CLAP_ABI { sideOf(h)->called("params rescan", "main"); },
-    [](const clap_host_t* h, clap_id, uint32_t) CLAP_ABI { sideOf(h)->called("params clear", "main"); },
-    [](const clap_host_t* h) CLAP_ABI {
-        HostSide* s = sideOf(h);
-        s->called("params request_flush", "!audio");
-        s->flushRequested = true;
-    },
-};
-
-const clap_host_state_t hostState = {[](const clap_host_t* h) CLAP_ABI { sideOf(h)->called("state mark_dirty", "main"); }};
-
-const clap_host_latency_t hostLatency = {[](const clap_host_t* h) CLAP_ABI {
-    HostSide* s = sideOf(h);
-    s->called("latency changed", "main");
-    if (!s->activating) s->violation("latency changed outside activate (the latency may change only there)");
-}};
-
-const clap_host_tail_t hostTail = {[](const clap_host_t* h) CLAP_ABI { sideOf(h)->called("tail changed", "audio"); }};
-
-const void* CLAP_ABI hostGetExtension(const clap_host_t* h, const char* id) {
-    sideOf(h)->called("get_extension");
-    if (!id) return nullptr;
-    if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0) return &hostThreadCheck;
-    if (std::strcmp(id, CLAP_EXT_LOG) == 0) return &hostLog;
-    if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &hostParams;
-    if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &hostState;
-    if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &hostLatency;
-    if (std::strcmp(id, CLAP_EXT_TAIL) == 0) return &hostTail;
-    return nullptr;
 }
 
 std::string text(const char* s) { return s ? s : ""; }
@@ -164,24 +70,8 @@ public:
             return false;
         }
         side_.pluginName = text(descriptor_->name).empty() ? descriptor_->id : descriptor_->name;
-        host_.clap_version = CLAP_VERSION_INIT;
-        host_.host_data = &side_;
-        host_.name = "plughost";
-        host_.vendor = "Kelvaron";
-        host_.url = "";
-        host_.version = "1.0";
-        host_.get_extension = hostGetExtension;
-        host_.request_restart = [](const clap_host_t* h) CLAP_ABI {
-            sideOf(h)->called("request_restart");
-            sideOf(h)->restartRequested = true;
-        };
-        host_.request_process = [](const clap_host_t* h) CLAP_ABI { sideOf(h)->called("request_process"); };
-        host_.request_callback = [](const clap_host_t* h) CLAP_ABI {
-            sideOf(h)->called("request_callback");
-            sideOf(h)->callbackRequested = true;
-        };
         side_.creating = true;
-        plugin_ = module_.factory->create_plugin(module_.factory, &host_, descriptor_->id);
+        plugin_ = module_.factory->create_plugin(module_.factory, &side_.host, descriptor_->id);
         side_.creating = false;
         if (!plugin_) {
             error = path_ + ": create_plugin refused " + descriptor_->id;
@@ -251,9 +141,9 @@ public:
         if (!mainPoint()) return false;
         if (!ok) return fail(path_ + ": the plug-in refused to activate at " + numberText(sampleRate) + " Hz");
         active_ = true;
-        side_.role = HostSide::Role::audio;
+        side_.role = ClapHostSide::Role::audio;
         processing_ = plugin_->start_processing(plugin_);
-        side_.role = HostSide::Role::main;
+        side_.role = ClapHostSide::Role::main;
         if (!mainPoint()) return false;
         if (!processing_) return fail(path_ + ": the plug-in refused start_processing");
         return true;
@@ -261,9 +151,9 @@ public:
 
     void deactivate() override {
         if (processing_) {
-            side_.role = HostSide::Role::audio;
+            side_.role = ClapHostSide::Role::audio;
             plugin_->stop_processing(plugin_);
-            side_.role = HostSide::Role::main;
+            side_.role = ClapHostSide::Role::main;
             processing_ = false;
         }
         if (active_) plugin_->deactivate(plugin_);
@@ -313,9 +203,9 @@ public:
         record.in_events = events_.in();
         ClapOutputEvents outEvents;
         record.out_events = &outEvents.list;
-        side_.role = HostSide::Role::audio;
+        side_.role = ClapHostSide::Role::audio;
         clap_process_status status = plugin_->process(plugin_, &record);
-        side_.role = HostSide::Role::main;
+        side_.role = ClapHostSide::Role::main;
         steadyTime_ += n;
         if (status == CLAP_PROCESS_ERROR)
             return fail(path_ + ": process returned CLAP_PROCESS_ERROR at sample " + std::to_string(steadyTime_ - n));
@@ -499,7 +389,7 @@ private:
         return fail(error);
     }
     bool mainPoint(std::string& error) {
-        for (int round = 0; round < 16 && side_.violations.empty(); round++) {
+        for (int round = 0; round < 16 && side_.violations == 0; round++) {
             if (side_.callbackRequested) {
                 side_.callbackRequested = false;
                 side_.callbacks++;
@@ -519,32 +409,32 @@ private:
                 side_.restarts++;
                 std::fprintf(stderr, "plughost: %s asked for a restart; deactivated and activated again at sample %lld\n",
                              side_.pluginName.c_str(), (long long)steadyTime_);
-                side_.role = HostSide::Role::audio;
+                side_.role = ClapHostSide::Role::audio;
                 plugin_->stop_processing(plugin_);
-                side_.role = HostSide::Role::main;
+                side_.role = ClapHostSide::Role::main;
                 plugin_->deactivate(plugin_);
                 side_.activating = true;
                 bool ok = plugin_->activate(plugin_, rate_, 1, (uint32_t)maxBlock_);
                 side_.activating = false;
-                side_.role = HostSide::Role::audio;
+                side_.role = ClapHostSide::Role::audio;
                 processing_ = ok && plugin_->start_processing(plugin_);
-                side_.role = HostSide::Role::main;
+                side_.role = ClapHostSide::Role::main;
                 active_ = ok;
                 if (!processing_) side_.violation("the plug-in refused to activate again after its restart request");
                 continue;
             }
             break;
         }
-        if (side_.violations.empty()) return true;
-        error = side_.pluginName + " broke a CLAP rule: " + side_.violations.front();
-        for (size_t i = 1; i < side_.violations.size(); i++) error += "; " + side_.violations[i];
+        const std::vector<std::string> violations = side_.violationMessages();
+        if (violations.empty()) return true;
+        error = side_.pluginName + " broke a CLAP rule: " + violations.front();
+        for (size_t i = 1; i < violations.size(); i++) error += "; " + violations[i];
         return false;
     }
 
     std::string path_;
     ClapModule module_;
-    HostSide side_;
-    clap_host_t host_{};
+    ClapHostSide side_{"plughost", ClapHostSide::Threads::byRole};
     const clap_plugin_descriptor_t* descriptor_ = nullptr;
     const clap_plugin_t* plugin_ = nullptr;
     const clap_plugin_params_t* params_ = nullptr;

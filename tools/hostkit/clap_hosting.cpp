@@ -1,7 +1,10 @@
 #include "clap_hosting.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+
+#include "clap_host_extensions.h"
 
 #include "loaded_module.h"
 #include "module_cpu.h"
@@ -83,6 +86,122 @@ std::vector<const clap_plugin_descriptor_t*> ClapModule::descriptors() const {
         if (const clap_plugin_descriptor_t* d = factory->get_plugin_descriptor(factory, i))
             if (d->id) out.push_back(d);
     return out;
+}
+
+// ------------------------------------------------------------ the host side
+
+namespace {
+
+ClapHostSide* sideOf(const clap_host_t* host) { return (ClapHostSide*)host->host_data; }
+
+const char* const severityNames[] = {"debug", "info", "warning", "error", "fatal", "host misbehaving",
+                                     "plug-in misbehaving"};
+
+const clap_host_log_t hostLog = {[](const clap_host_t* h, int32_t severity, const char* msg) CLAP_ABI {
+    ClapHostSide* s = sideOf(h);
+    s->called("log");
+    std::string text = msg ? msg : "(null message)";
+    const char* name = severity >= 0 && severity <= CLAP_LOG_PLUGIN_MISBEHAVING ? severityNames[severity] : "unknown severity";
+    if (severity >= CLAP_LOG_WARNING)
+        std::fprintf(stderr, "plughost: %s logs (%s): %s\n", s->pluginName.c_str(), name, text.c_str());
+    if (severity == CLAP_LOG_HOST_MISBEHAVING) s->violation("the plug-in reports this host misbehaving: " + text);
+    if (severity == CLAP_LOG_PLUGIN_MISBEHAVING || severity == CLAP_LOG_FATAL)
+        s->violation(std::string("the plug-in reports ") + (severity == CLAP_LOG_FATAL ? "a fatal error: " : "misbehaving: ") +
+                     text);
+}};
+
+const clap_host_params_t hostParams = {
+    [](const clap_host_t* h, uint32_t) CLAP_ABI { sideOf(h)->called("params rescan", "main"); },
+    [](const clap_host_t* h, clap_id, uint32_t) CLAP_ABI { sideOf(h)->called("params clear", "main"); },
+    [](const clap_host_t* h) CLAP_ABI {
+        ClapHostSide* s = sideOf(h);
+        s->called("params request_flush", "!audio");
+        s->flushRequested = true;
+    },
+};
+
+const clap_host_state_t hostState = {[](const clap_host_t* h) CLAP_ABI { sideOf(h)->called("state mark_dirty", "main"); }};
+
+const clap_host_latency_t hostLatency = {[](const clap_host_t* h) CLAP_ABI {
+    ClapHostSide* s = sideOf(h);
+    s->called("latency changed", "main");
+    if (!s->activating) s->violation("latency changed outside activate (the latency may change only there)");
+}};
+
+const clap_host_tail_t hostTail = {[](const clap_host_t* h) CLAP_ABI { sideOf(h)->called("tail changed", "audio"); }};
+
+}  // namespace
+
+ClapHostSide::ClapHostSide(const char* hostName, Threads t) : threads(t), mainThread(std::this_thread::get_id()) {
+    host.clap_version = CLAP_VERSION_INIT;
+    host.host_data = this;
+    host.name = hostName;
+    host.vendor = "Kelvaron";
+    host.url = "";
+    host.version = "1.0";
+    host.get_extension = [](const clap_host_t* h, const char* id) CLAP_ABI -> const void* {
+        ClapHostSide* s = sideOf(h);
+        s->called("get_extension");
+        if (!id) return nullptr;
+        if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0) return &s->threadCheck;
+        if (std::strcmp(id, CLAP_EXT_LOG) == 0) return &hostLog;
+        if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &hostParams;
+        if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &hostState;
+        if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &hostLatency;
+        if (std::strcmp(id, CLAP_EXT_TAIL) == 0) return &hostTail;
+        return nullptr;
+    };
+    host.request_restart = [](const clap_host_t* h) CLAP_ABI {
+        sideOf(h)->called("request_restart");
+        sideOf(h)->restartRequested = true;
+    };
+    host.request_process = [](const clap_host_t* h) CLAP_ABI { sideOf(h)->called("request_process"); };
+    host.request_callback = [](const clap_host_t* h) CLAP_ABI {
+        sideOf(h)->called("request_callback");
+        sideOf(h)->callbackRequested = true;
+    };
+    threadCheck.is_main_thread = [](const clap_host_t* h) CLAP_ABI {
+        ClapHostSide* s = sideOf(h);
+        s->called("thread-check is_main_thread");
+        return s->onMainThread();
+    };
+    threadCheck.is_audio_thread = [](const clap_host_t* h) CLAP_ABI {
+        ClapHostSide* s = sideOf(h);
+        s->called("thread-check is_audio_thread");
+        return s->onAudioThread();
+    };
+}
+
+bool ClapHostSide::onMainThread() const {
+    return threads == Threads::byRole ? role == Role::main : std::this_thread::get_id() == mainThread;
+}
+
+bool ClapHostSide::onAudioThread() const {
+    return threads == Threads::byRole ? role == Role::audio : std::this_thread::get_id() == audioThread.load();
+}
+
+void ClapHostSide::called(const char* function, const char* onlyOn) {
+    calls++;
+    if (creating) violation(std::string(function) + " during create_plugin (host access starts in init)");
+    if (!onlyOn) return;
+    if (std::strcmp(onlyOn, "main") == 0 && !onMainThread())
+        violation(std::string(function) + " from the audio thread (process); it belongs on the main thread");
+    if (std::strcmp(onlyOn, "!audio") == 0 && onAudioThread())
+        violation(std::string(function) + " from the audio thread (process); it may be called from any thread "
+                                          "but the audio thread");
+    if (std::strcmp(onlyOn, "audio") == 0 && !onAudioThread())
+        violation(std::string(function) + " from the main thread; it belongs on the audio thread");
+}
+
+void ClapHostSide::violation(const std::string& what) {
+    violations++;
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.push_back(what);
+}
+
+std::vector<std::string> ClapHostSide::violationMessages() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_;
 }
 
 // --------------------------------------------------------------- event lists

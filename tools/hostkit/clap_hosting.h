@@ -1,8 +1,9 @@
 // What every CLAP host of the project does the same way, the command-line
 // host and the tests' strict host alike: the .clap module loaded, entered
 // and asked for its plug-in factory, with a message that says what the
-// path is when it is none; the host's input and output event lists; the
-// streams a state is saved to and loaded from. The lists and streams can
+// path is when it is none; the host record the plug-in calls back, held to
+// CLAP's thread and call-order rules; the host's input and output event
+// lists; the streams a state is saved to and loaded from. The lists and streams can
 // misbehave on request (a null event, short reads and writes, an error
 // after some bytes), as hosts do. None of them allocates while a block is
 // processed, once filled.
@@ -10,7 +11,10 @@
 
 #include <stdint.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clap/clap_abi.h"
@@ -35,6 +39,49 @@ struct ClapModule {
     bool open(const std::string& path, std::string& error);
     // The factory's descriptors that carry an id, in its order.
     std::vector<const clap_plugin_descriptor_t*> descriptors() const;
+};
+
+// The host's side of the conversation: the host record the plug-in gets and
+// the host extensions it may ask for (thread-check, log, params, state,
+// latency, tail). Every call into it is counted and held to CLAP's rules:
+// none during create_plugin, each on the thread the format ties it to, a
+// latency change only inside activate; a call that breaks one is a
+// violation, counted and said in words. Which thread a call is on is told
+// by the role the host declares before it calls the plug-in (`byRole`: a
+// host that runs everything on one thread, as plughost does) or by the
+// calling thread itself (`byThread`: the tests' strict host, whose audio
+// calls run on a thread of their own, named in audioThread).
+struct ClapHostSide {
+    enum class Threads { byRole, byThread };
+    enum class Role { main, audio };
+    ClapHostSide(const char* hostName, Threads threads);
+    ClapHostSide(const ClapHostSide&) = delete;
+    ClapHostSide& operator=(const ClapHostSide&) = delete;
+
+    clap_host_t host{};
+    clap_host_thread_check_t threadCheck{};
+    const Threads threads;
+    Role role = Role::main;                          // byRole
+    std::thread::id mainThread;                      // byThread: the thread that made the host
+    std::atomic<std::thread::id> audioThread{};      // byThread
+    std::atomic<bool> creating{false}, activating{false};
+    std::atomic<bool> callbackRequested{false}, restartRequested{false}, flushRequested{false};
+    std::atomic<int> calls{0}, violations{0};
+    int callbacks = 0, restarts = 0;  // what the host did for the plug-in
+    std::string pluginName = "the plug-in";
+
+    bool onMainThread() const;
+    bool onAudioThread() const;
+    // One host function called; `onlyOn` is "main", "audio" or "!audio"
+    // (any thread but the audio thread) where the format ties it.
+    void called(const char* function, const char* onlyOn = nullptr);
+    void violation(const std::string& what);
+    // The violations in words, in the order they happened.
+    std::vector<std::string> violationMessages() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> messages_;
 };
 
 // Events in the host's memory, each a contiguous record of its own size.
