@@ -1,8 +1,9 @@
 // The LV2 loader: the bundle read as an LV2 host reads it, through lilv
 // (its manifest and Turtle: the plug-in, its ports by kind, each control's
 // symbol, name, unit, range and default, its presets by label), the module
-// instantiated and run through lilv. The control inputs are the
-// parameters, identified by port index as the Turtle gives it; a control
+// instantiated and run through hostkit's LV2 loader, the tests' too. The
+// control inputs are the parameters, identified by port index as the
+// Turtle gives it; a control
 // is read once per run, so a value takes effect at a block's start. The
 // ports' values are the plug-in's whole state; presets are pset:Preset
 // resources of the bundle, chosen by rdfs:label.
@@ -19,6 +20,7 @@
 #include <memory>
 
 #include "files.h"
+#include "loaded_module.h"
 #include "module_cpu.h"
 #include "paths.h"
 #include "text.h"
@@ -66,9 +68,8 @@ bool Lv2Plugin::open(const std::string& path, const std::string& wantedUri, std:
         error = path_ + " is no LV2 bundle: it has no manifest.ttl; " + expectedBundle;
         return false;
     }
-    char* absolute = realpath(path_.c_str(), nullptr);
-    std::string folder = absolute ? absolute : path_;
-    std::free(absolute);
+    const std::string folder = absolutePath(path_);
+    folder_ = folder;
 
     // This bundle alone: a copy installed elsewhere under the same URI
     // must not stand in for it.
@@ -121,6 +122,7 @@ bool Lv2Plugin::open(const std::string& path, const std::string& wantedUri, std:
         error = path_ + " cannot load here: its module " + module + " is " + foreign;
         return false;
     }
+    moduleFile_ = module;
     OwnedNode presetClass(lilv_new_uri(world_, LV2_PRESETS__Preset));
     presetNodes_ = lilv_plugin_get_related(plugin_, presetClass);
     LILV_FOREACH(nodes, i, presetNodes_) lilv_world_load_resource(world_, lilv_nodes_get(presetNodes_, i));
@@ -201,12 +203,14 @@ bool Lv2Plugin::readPorts(std::string& error) {
 
 bool Lv2Plugin::activate(double sampleRate, int maxBlock) {
     deactivate();
-    if (!instance_ || instanceRate_ != sampleRate) {
-        if (instance_) lilv_instance_free(instance_);
+    if (!instance_.handle || instanceRate_ != sampleRate) {
+        instance_.cleanup();
         static const LV2_Feature* const noFeatures[] = {nullptr};
-        instance_ = lilv_plugin_instantiate(plugin_, sampleRate, noFeatures);
+        std::string ignored;
+        if (!module_.isOpen()) module_.open(moduleFile_, ignored);
+        instance_.instantiate(module_.descriptor(uri_), sampleRate, folder_ + "/", noFeatures);
         instanceRate_ = sampleRate;
-        if (!instance_) return fail(uri_ + " refused to instantiate at " + lv2NumberText(sampleRate) + " Hz");
+        if (!instance_.handle) return fail(uri_ + " refused to instantiate at " + lv2NumberText(sampleRate) + " Hz");
     }
     maxBlock_ = maxBlock;
     audio_.assign(ports_.size(), {});
@@ -220,9 +224,9 @@ bool Lv2Plugin::activate(double sampleRate, int maxBlock) {
         } else if (p.kind == Lv2PortKind::controlIn || p.kind == Lv2PortKind::controlOut) {
             data = &values_[p.index];
         }
-        lilv_instance_connect_port(instance_, p.index, data);
+        instance_.connect(p.index, data);
     }
-    lilv_instance_activate(instance_);
+    instance_.activate();
     active_ = true;
     return true;
 }
@@ -245,7 +249,7 @@ bool Lv2Plugin::process(const float* in, float* out, int n, const std::vector<Pa
             for (int i = 0; i < n; i++) buffer[i] = first && in ? in[i] : 0.0f;
             first = false;
         }
-    lilv_instance_run(instance_, (uint32_t)n);
+    instance_.run((uint32_t)n);
     for (const Lv2Port& p : ports_)
         if (p.kind == Lv2PortKind::audioOut) {
             if (out) std::copy(audio_[p.index].begin(), audio_[p.index].begin() + n, out);
@@ -337,9 +341,7 @@ BundleReading readLv2Plugins(const std::string& path, std::vector<std::string>& 
                "plug-ins; not read";
         return BundleReading::refused;
     }
-    char* absolute = realpath(bundle.c_str(), nullptr);
-    const std::string folder = absolute ? absolute : bundle;
-    std::free(absolute);
+    const std::string folder = absolutePath(bundle);
     LilvWorld* world = lilv_world_new();
     {
         OwnedNode uri(lilv_new_file_uri(world, nullptr, (folder + "/").c_str()));
