@@ -548,19 +548,13 @@ bool loadClapPlugins(const std::string& path, std::vector<std::string>& names, s
     return true;
 }
 
-std::unique_ptr<LoadedPlugin> openClap(const std::string& path, const std::string& id, std::string& error) {
-    std::unique_ptr<ClapPlugin> plugin(new ClapPlugin);
-    if (!plugin->open(path, id, error)) return nullptr;
-    return plugin;
-}
-
 }  // namespace
 
 // CLAP_PATH adds folders to the standard ones.
 extern const PluginFormat clapFormat = {"CLAP",
                                         "a module NAME.clap (a file; on macOS a bundle folder NAME.clap)",
                                         claimsClap,
-                                        openClap,
+                                        openPluginAs<ClapPlugin>,
                                         clapInfo,
                                         "~/.clap:/usr/lib/clap",
                                         "CLAP_PATH",

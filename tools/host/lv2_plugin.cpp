@@ -319,12 +319,6 @@ bool Lv2Plugin::loadPreset(const std::string& label, std::string& error) {
 
 namespace {
 
-std::unique_ptr<LoadedPlugin> openLv2(const std::string& path, const std::string& uri, std::string& error) {
-    std::unique_ptr<Lv2Plugin> plugin(new Lv2Plugin);
-    if (!plugin->open(path, uri, error)) return nullptr;
-    return plugin;
-}
-
 // The plug-ins a bundle's Turtle describes, read through lilv without
 // instantiating any: a host lists them so. A description lilv cannot verify
 // (a name, a module, ports) is no plug-in of this bundle: bundles of presets
@@ -362,7 +356,7 @@ BundleReading readLv2Plugins(const std::string& path, std::vector<std::string>& 
 
 // LV2_PATH, when set, is the whole search path, as lilv takes it.
 extern const PluginFormat lv2Format = {"LV2",   "a folder NAME.lv2 (its manifest.ttl names the plug-in)",
-                                       claimsLv2, openLv2,
+                                       claimsLv2, openPluginAs<Lv2Plugin>,
                                        lv2Info, "~/.lv2:/usr/local/lib/lv2:/usr/lib/lv2",
                                        "LV2_PATH", true,
                                        readLv2Plugins, nullptr};

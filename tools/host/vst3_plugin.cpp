@@ -215,17 +215,11 @@ bool loadVst3Plugins(const std::string& bundle, std::vector<std::string>& names,
     return true;
 }
 
-std::unique_ptr<LoadedPlugin> openVst3(const std::string& path, const std::string& classHex, std::string& error) {
-    std::unique_ptr<Vst3Plugin> plugin(new Vst3Plugin);
-    if (!plugin->open(path, classHex, error)) return nullptr;
-    return plugin;
-}
-
 }  // namespace
 
 // VST3_PATH, when set, is the whole search path, as Ardour takes it.
 extern const PluginFormat vst3Format = {"VST 3",   "a folder NAME.vst3, or a bare module file; any other path",
-                                        claimsVst3, openVst3,
+                                        claimsVst3, openPluginAs<Vst3Plugin>,
                                         vst3Info,  "~/.vst3:/usr/lib/vst3:/usr/local/lib/vst3",
                                         "VST3_PATH", true,
                                         readVst3Plugins, loadVst3Plugins};
