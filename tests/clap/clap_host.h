@@ -15,6 +15,7 @@
 
 #include "clap/clap_abi.h"
 #include "clap_hosting.h"
+#include "non_copyable.h"
 
 namespace hv_test {
 
@@ -57,11 +58,9 @@ struct ClapHost : ClapHostSide {
 // checks that the host may make it now (a test that breaks the order on
 // purpose says so with `misbehave`) and that it runs on its thread: the
 // audio-thread calls run inside onAudioThread.
-struct ClapInstance {
+struct ClapInstance : NonCopyable {
     explicit ClapInstance(const clap_plugin_factory_t* factory = clapFactory(), const char* id = clapId);
     ~ClapInstance();
-    ClapInstance(const ClapInstance&) = delete;
-    ClapInstance& operator=(const ClapInstance&) = delete;
 
     ClapHost host;
     const clap_plugin_t* plugin = nullptr;

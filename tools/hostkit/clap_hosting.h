@@ -18,13 +18,11 @@
 #include <vector>
 
 #include "clap/clap_abi.h"
+#include "non_copyable.h"
 
 // A loaded and initialized .clap module: init once, deinit once, unloaded last.
-struct ClapModule {
-    ClapModule() = default;
+struct ClapModule : NonCopyable {
     ~ClapModule();
-    ClapModule(const ClapModule&) = delete;
-    ClapModule& operator=(const ClapModule&) = delete;
 
     void* handle = nullptr;
     const clap_plugin_entry_t* entry = nullptr;
@@ -51,12 +49,10 @@ struct ClapModule {
 // host that runs everything on one thread, as plughost does) or by the
 // calling thread itself (`byThread`: the tests' strict host, whose audio
 // calls run on a thread of their own, named in audioThread).
-struct ClapHostSide {
+struct ClapHostSide : NonCopyable {
     enum class Threads { byRole, byThread };
     enum class Role { main, audio };
     ClapHostSide(const char* hostName, Threads threads);
-    ClapHostSide(const ClapHostSide&) = delete;
-    ClapHostSide& operator=(const ClapHostSide&) = delete;
 
     clap_host_t host{};
     clap_host_thread_check_t threadCheck{};
@@ -85,10 +81,8 @@ private:
 };
 
 // Events in the host's memory, each a contiguous record of its own size.
-struct ClapEventList {
+struct ClapEventList : NonCopyable {
     ClapEventList();
-    ClapEventList(const ClapEventList&) = delete;
-    ClapEventList& operator=(const ClapEventList&) = delete;
 
     clap_input_events_t list{};
     std::vector<std::vector<uint8_t>> records;
@@ -102,10 +96,8 @@ struct ClapEventList {
 };
 
 // Output events: counted, always accepted.
-struct ClapOutputEvents {
+struct ClapOutputEvents : NonCopyable {
     ClapOutputEvents();
-    ClapOutputEvents(const ClapOutputEvents&) = delete;
-    ClapOutputEvents& operator=(const ClapOutputEvents&) = delete;
 
     clap_output_events_t list{};
     int pushed = 0;
@@ -114,10 +106,8 @@ struct ClapOutputEvents {
 // An input stream over bytes that hands out at most `chunk` bytes per call
 // and reports an error (-1) once `failAt` bytes have been read, or when
 // asked for bytes into no buffer.
-struct ClapInStream {
+struct ClapInStream : NonCopyable {
     explicit ClapInStream(std::vector<uint8_t> bytes, uint64_t chunk = UINT64_MAX, int64_t failAt = -1);
-    ClapInStream(const ClapInStream&) = delete;
-    ClapInStream& operator=(const ClapInStream&) = delete;
 
     clap_istream_t stream{};
     std::vector<uint8_t> bytes;
@@ -130,10 +120,8 @@ struct ClapInStream {
 // An output stream that takes at most `chunk` bytes per call, and answers
 // `failWith` (-1 or 0) once `failAt` bytes have been written; -1 for bytes
 // from no buffer.
-struct ClapOutStream {
+struct ClapOutStream : NonCopyable {
     explicit ClapOutStream(uint64_t chunk = UINT64_MAX, int64_t failAt = -1, int64_t failWith = -1);
-    ClapOutStream(const ClapOutStream&) = delete;
-    ClapOutStream& operator=(const ClapOutStream&) = delete;
 
     clap_ostream_t stream{};
     std::vector<uint8_t> bytes;

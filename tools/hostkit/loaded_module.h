@@ -9,6 +9,7 @@
 #include <string>
 
 #include "vst3/vst3_abi.h"
+#include "non_copyable.h"
 
 // The system's loader, for a module of any format: the file loaded with
 // every symbol bound at once (null with the loader's reason in `error`), a
@@ -20,12 +21,9 @@ void unloadLibrary(void* library);
 // the path itself when it cannot be.
 std::string absolutePath(const std::string& path);
 
-class LoadedModule {
+class LoadedModule : NonCopyable {
 public:
-    LoadedModule() = default;
     ~LoadedModule() { close(); }
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
 
     // The module file of a bundle for this platform: on Linux
     // <bundle>/Contents/<the build's CPU folder, x86_64-linux or

@@ -11,11 +11,10 @@
 
 #include <string>
 
-struct Lv2Module {
-    Lv2Module() = default;
+#include "non_copyable.h"
+
+struct Lv2Module : NonCopyable {
     ~Lv2Module();
-    Lv2Module(const Lv2Module&) = delete;
-    Lv2Module& operator=(const Lv2Module&) = delete;
 
     void* handle = nullptr;
     LV2_Descriptor_Function entry = nullptr;
@@ -32,11 +31,8 @@ struct Lv2Module {
 // One instance of a descriptor. The destructor cleans up what instantiate
 // made (after deactivate, where the owner activated it: a host that skips
 // deactivate is a host mistake some tests make on purpose).
-struct Lv2Handle {
-    Lv2Handle() = default;
+struct Lv2Handle : NonCopyable {
     ~Lv2Handle() { cleanup(); }
-    Lv2Handle(const Lv2Handle&) = delete;
-    Lv2Handle& operator=(const Lv2Handle&) = delete;
 
     const LV2_Descriptor* descriptor = nullptr;
     LV2_Handle handle = nullptr;
