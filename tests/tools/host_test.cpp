@@ -36,6 +36,13 @@ std::string quote(const std::string& s) {
     return out + "'";
 }
 
+// A command the host refuses, and the texts its message holds: what is
+// wrong, what was expected.
+struct Refusal {
+    std::vector<std::string> args;
+    std::vector<std::string> message;
+};
+
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,6 +82,12 @@ protected:
         std::ifstream f(path(name), std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
+
+    // Each command fails with each of its texts in the message (and no
+    // "System error"), and leaves the test's folder as it was.
+    void expectRefused(const std::vector<Refusal>& cases);
+    // A probe's output for the Level automation below (automatedLevel).
+    std::vector<float> renderAutomatedProbe(const std::string& probe);
 
     std::string dir, output;
 };
@@ -206,39 +219,54 @@ TEST_F(HostTest, ProbeSeesSettingFromTheFirstSample) {
     for (size_t i = 0; i < out.size(); i++) ASSERT_EQ(out[i], 0.25f) << "sample " << i;
 }
 
+// The probes' Level automated over 1000 samples at 1000 Hz in blocks of
+// 64, so that a breakpoint at t s is sample 1000 t.
+const int automatedSamples = 1000, automatedBlock = 64;
+const char* const automation = "Level=100ms:0,0.5s:100,600ms:50";
+
+// The documented curve of that automation at sample i: linear between
+// breakpoints, held outside.
+double automatedLevel(int i) {
+    if (i <= 100) return 0.0;
+    if (i <= 500) return (i - 100) / 400.0;
+    if (i <= 600) return 1.0 - 0.5 * (i - 500) / 100.0;
+    return 0.5;
+}
+
+std::vector<float> HostTest::renderAutomatedProbe(const std::string& probe) {
+    writeWav("zeros.wav", std::vector<float>(automatedSamples, 0.0f), 1000);
+    EXPECT_EQ(host({"render", probe, path("zeros.wav"), path("out.wav"), "--block", std::to_string(automatedBlock),
+                    "--automate", automation}),
+              0)
+        << output;
+    return readWav("out.wav");
+}
+
+// Every block of the automated render starts and ends on the curve.
+void expectBlocksStartAndEndOnTheCurve(const std::vector<float>& out) {
+    for (int start = 0; start < automatedSamples; start += automatedBlock) {
+        int last = std::min(start + automatedBlock, automatedSamples) - 1;
+        EXPECT_EQ(out[(size_t)start], (float)automatedLevel(start)) << "block start " << start;
+        EXPECT_EQ(out[(size_t)last], (float)automatedLevel(last)) << "block end " << last;
+    }
+}
+
 // Automation arrives as queue points inside the blocks: the probe applies
 // each at its offset, so its output shows what came where. At 1000 Hz a
 // breakpoint at t s is sample 1000 t.
 TEST_F(HostTest, ProbeSeesAutomationPointsInsideBlocks) {
-    const int n = 1000, block = 64;
-    writeWav("zeros.wav", std::vector<float>(n, 0.0f), 1000);
-    ASSERT_EQ(host({"render", HV_PROBE_BUNDLE, path("zeros.wav"), path("out.wav"), "--block", std::to_string(block),
-                    "--automate", "Level=100ms:0,0.5s:100,600ms:50"}),
-              0)
-        << output;
-    std::vector<float> out = readWav("out.wav");
-    ASSERT_EQ(out.size(), (size_t)n);
-    auto lane = [](int i) {  // the documented curve: linear between breakpoints, held outside
-        if (i <= 100) return 0.0;
-        if (i <= 500) return (i - 100) / 400.0;
-        if (i <= 600) return 1.0 - 0.5 * (i - 500) / 100.0;
-        return 0.5;
-    };
+    std::vector<float> out = renderAutomatedProbe(HV_PROBE_BUNDLE);
+    ASSERT_EQ(out.size(), (size_t)automatedSamples);
     // Before the first breakpoint the value holds at its level.
     for (int i = 0; i <= 100; i++) ASSERT_EQ(out[(size_t)i], 0.0f) << i;
     // Breakpoints inside blocks (500 = 7 * 64 + 52, 600 = 9 * 64 + 24) land on their sample.
     EXPECT_EQ(out[500], 1.0f);
     EXPECT_EQ(out[600], 0.5f);
     EXPECT_EQ(out[499] < 1.0f, true);
-    // Every block that moves starts and ends on the curve.
-    for (int start = 0; start < n; start += block) {
-        int last = std::min(start + block, n) - 1;
-        EXPECT_EQ(out[(size_t)start], (float)lane(start)) << "block start " << start;
-        EXPECT_EQ(out[(size_t)last], (float)lane(last)) << "block end " << last;
-    }
+    expectBlocksStartAndEndOnTheCurve(out);
     // In between, the value only steps through values of the curve's segment.
     for (int i = 101; i < 500; i++) ASSERT_LE(out[(size_t)i - 1], out[(size_t)i]) << i;
-    for (int i = 601; i < n; i++) ASSERT_EQ(out[(size_t)i], 0.5f) << i;
+    for (int i = 601; i < automatedSamples; i++) ASSERT_EQ(out[(size_t)i], 0.5f) << i;
 }
 
 // The host reads any bundle: a first-generation factory and a component
@@ -405,6 +433,22 @@ std::set<std::string> filesBelow(const std::string& folder) {
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
+void HostTest::expectRefused(const std::vector<Refusal>& cases) {
+    std::set<std::string> before = filesBelow(dir);
+    before.erase("output.txt");
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += " " + a;
+        EXPECT_NE(host(c.args), 0) << line;
+        for (const auto& m : c.message)
+            EXPECT_NE(output.find(m), std::string::npos) << line << "\nexpected '" << m << "' in: " << output;
+        EXPECT_EQ(output.find("System error"), std::string::npos) << line << ": " << output;
+        std::set<std::string> after = filesBelow(dir);
+        after.erase("output.txt");
+        EXPECT_EQ(after, before) << line << ": wrote something";
+    }
+}
+
 // Each mistake a user makes gets a message naming what is wrong and what was
 // expected, a non-zero exit, and leaves no file behind: the outputs are
 // checked before anything is loaded or rendered.
@@ -419,11 +463,7 @@ TEST_F(HostTest, BadInputsAreExplainedAndWriteNothing) {
     writeText(path("windowsonly.vst3/Contents/x86_64-win/windowsonly.vst3"), "MZ");
     writeText(path("notes.txt"), "just some text\n");
     writeText(path("work/keep.wav"), "an older file");
-    struct Case {
-        std::vector<std::string> args;
-        std::vector<std::string> message;  // what is wrong, what was expected
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Refusal> cases = {
         {{"frobnicate", bundle}, {"unknown command 'frobnicate'", "expected one of: info, render, response, preset save"}},
         {{"preset", "load", bundle}, {"unknown command 'preset load'", "preset info"}},
         {{"help", "frobnicate"}, {"unknown command 'frobnicate'", "expected one of: info, render"}},
@@ -495,19 +535,7 @@ TEST_F(HostTest, BadInputsAreExplainedAndWriteNothing) {
         {{"compare", path("long.wav"), path("long.wav"), "--max-lag", "96000"},
          {"--max-lag 96000 over 48000 frames", "expected at most 4000000000", "give a smaller --max-lag"}},
     };
-    std::set<std::string> before = filesBelow(dir);
-    before.erase("output.txt");
-    for (const auto& c : cases) {
-        std::string line;
-        for (const auto& a : c.args) line += " " + a;
-        int status = host(c.args);
-        EXPECT_NE(status, 0) << line;
-        for (const auto& m : c.message) EXPECT_NE(output.find(m), std::string::npos) << line << "\nexpected '" << m << "' in: " << output;
-        EXPECT_EQ(output.find("System error"), std::string::npos) << output;
-        std::set<std::string> after = filesBelow(dir);
-        after.erase("output.txt");
-        EXPECT_EQ(after, before) << line << ": wrote something";
-    }
+    expectRefused(cases);
     std::ifstream kept(path("work/keep.wav"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "an older file");
 }
@@ -852,30 +880,77 @@ TEST_F(HostTest, StagedInstallPutsEverythingBelowTheStagingFolder) {
 
 }  // namespace
 
-// ------------------------------------------------------------------ LV2
+// ------------------------------------------- the other formats' renders
 
 namespace {
 
-// The LV2 bundle of this build ($HV_LV2_BUNDLE overrides); empty when the
-// build made none.
-std::string lv2BundleUnderTest() {
-    const char* env = std::getenv("HV_LV2_BUNDLE");
-    return env && *env ? env : HV_LV2_BUNDLE;
+// The plug-in this build made in another format, or the one $variable
+// names; empty when the build made none.
+std::string underTest(const char* variable, const char* built) {
+    const char* env = std::getenv(variable);
+    return env && *env ? env : built;
 }
+std::string lv2BundleUnderTest() { return underTest("HV_LV2_BUNDLE", HV_LV2_BUNDLE); }
+std::string clapFileUnderTest() { return underTest("HV_CLAP_MODULE", HV_CLAP_FILE); }
 
 #define REQUIRE_LV2_BUNDLE()                                                          \
     if (lv2BundleUnderTest().empty()) GTEST_SKIP() << "this build makes no LV2 bundle"
+#define REQUIRE_CLAP_FILE()                                                           \
+    if (clapFileUnderTest().empty()) GTEST_SKIP() << "this build makes no CLAP module"
 
+// A render through another format's plug-in: the rate, the block and the
+// --set / --automate values.
 struct FormatCase {
     const char* name;
     int rate;
     int block;
-    std::vector<std::string> values;  // --set / --automate
+    std::vector<std::string> values;
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+std::string caseName(const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; }
 
-class Lv2RendersAsVst3 : public HostTest, public ::testing::WithParamInterface<FormatCase> {};
+// The first sample that differs, or the length when none does.
+size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; i++)
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return i;
+    return n;
+}
+
+class RendersAsVst3 : public HostTest, public ::testing::WithParamInterface<FormatCase> {
+protected:
+    // The case's command through the VST 3 bundle and through `plugin`
+    // gives the same bits, at the case's rate, and a filtered signal.
+    void expectTheVst3Bits(const std::string& plugin) {
+        const FormatCase& c = GetParam();
+        std::vector<float> in = testSignal(24000);
+        writeWav("in.wav", in, 48000);
+        auto render = [&](const std::string& through, const std::string& out) {
+            std::vector<std::string> args = {"render", through, path("in.wav"), path(out),
+                                             "--rate", std::to_string(c.rate), "--block", std::to_string(c.block)};
+            args.insert(args.end(), c.values.begin(), c.values.end());
+            return host(args);
+        };
+        ASSERT_EQ(render(hv_test::bundleUnderTest(), "vst3.wav"), 0) << output;
+        ASSERT_EQ(render(plugin, "other.wav"), 0) << output;
+        int rate = 0;
+        std::vector<float> other = readWav("other.wav", &rate), vst3 = readWav("vst3.wav");
+        EXPECT_EQ(rate, c.rate);
+        ASSERT_EQ(other.size(), in.size());
+        EXPECT_EQ(differing(other, vst3), 0u)
+            << "of " << in.size() << " samples, the first at " << firstDifference(other, vst3);
+        EXPECT_GT(differing(other, in), in.size() / 2);
+    }
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ LV2
+
+namespace {
+
+class Lv2RendersAsVst3 : public RendersAsVst3 {};
 
 }  // namespace
 
@@ -884,24 +959,7 @@ class Lv2RendersAsVst3 : public HostTest, public ::testing::WithParamInterface<F
 // a step exactly at a block's start).
 TEST_P(Lv2RendersAsVst3, BitForBit) {
     REQUIRE_LV2_BUNDLE();
-    const FormatCase& c = GetParam();
-    std::vector<float> in = testSignal(24000);
-    writeWav("in.wav", in, 48000);
-    std::vector<std::string> options = {"--rate", std::to_string(c.rate), "--block", std::to_string(c.block)};
-    options.insert(options.end(), c.values.begin(), c.values.end());
-    auto render = [&](const std::string& bundle, const std::string& out) {
-        std::vector<std::string> args = {"render", bundle, path("in.wav"), path(out)};
-        args.insert(args.end(), options.begin(), options.end());
-        return host(args);
-    };
-    ASSERT_EQ(render(hv_test::bundleUnderTest(), "vst3.wav"), 0) << output;
-    ASSERT_EQ(render(lv2BundleUnderTest() + "/", "lv2.wav"), 0) << output;
-    int rate = 0;
-    std::vector<float> lv2 = readWav("lv2.wav", &rate), vst3 = readWav("vst3.wav");
-    EXPECT_EQ(rate, c.rate);
-    ASSERT_EQ(lv2.size(), in.size());
-    EXPECT_EQ(differing(lv2, vst3), 0u) << "of " << in.size() << " samples";
-    EXPECT_GT(differing(lv2, in), in.size() / 2);
+    expectTheVst3Bits(lv2BundleUnderTest() + "/");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -917,7 +975,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"--set", "Cutoff=3000", "--automate", "Cutoff=0s:200,0.2s:8000,0.4s:300"}},
                       FormatCase{"rampEverySample", 44100, 1, {"--automate", "Cutoff=0s:20000,0.3s:40"}},
                       FormatCase{"rampOddBlocks", 96000, 37, {"--automate", "Cutoff=10ms:400,100ms:12000,150ms:60"}}),
-    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 // info reads the bundle as a host's scan does: the plug-in, the Cutoff by
 // its name and symbol with unit, range, law and default, every factory
@@ -996,11 +1054,7 @@ TEST_F(HostTest, Lv2MistakesAreRefusedBeforeRendering) {
               "<urn:hv:nomodule> a lv2:Plugin ; lv2:binary <gone.so> ; lv2:port [ a lv2:AudioPort , lv2:OutputPort ;"
               " lv2:index 0 ; lv2:symbol \"out\" ; lv2:name \"Out\" ] ; <http://usefulinc.com/ns/doap#name> \"x\" .\n");
     const std::string expectedBundle = "expected a folder NAME.lv2 whose manifest.ttl names the plug-in";
-    struct Case {
-        std::vector<std::string> args;
-        std::vector<std::string> message;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Refusal> cases = {
         {{"render", path("bare.lv2"), in, out}, {"bare.lv2 is no LV2 bundle: it has no manifest.ttl", expectedBundle}},
         {{"render", path("empty.lv2"), in, out}, {"empty.lv2 describes no plug-in", expectedBundle}},
         {{"info", path("empty.lv2")}, {"empty.lv2 describes no plug-in", expectedBundle}},
@@ -1025,43 +1079,14 @@ TEST_F(HostTest, Lv2MistakesAreRefusedBeforeRendering) {
         {{"render", bundle, in, out, "--state-in", in}, {"control ports are its state"}},
         {{"preset", "save", bundle, path("work/p.vstpreset")}, {"preset save writes VST 3 presets"}},
     };
-    std::set<std::string> before = filesBelow(dir);
-    before.erase("output.txt");
-    for (const auto& c : cases) {
-        std::string line;
-        for (const auto& a : c.args) line += " " + a;
-        EXPECT_NE(host(c.args), 0) << line;
-        for (const auto& m : c.message)
-            EXPECT_NE(output.find(m), std::string::npos) << line << "\nexpected '" << m << "' in: " << output;
-        std::set<std::string> after = filesBelow(dir);
-        after.erase("output.txt");
-        EXPECT_EQ(after, before) << line << ": wrote something";
-    }
+    expectRefused(cases);
 }
 
 // ----------------------------------------------------------------- CLAP
 
 namespace {
 
-// The .clap of this build ($HV_CLAP_MODULE overrides); empty when the build
-// made none.
-std::string clapFileUnderTest() {
-    const char* env = std::getenv("HV_CLAP_MODULE");
-    return env && *env ? env : HV_CLAP_FILE;
-}
-
-#define REQUIRE_CLAP_FILE()                                                           \
-    if (clapFileUnderTest().empty()) GTEST_SKIP() << "this build makes no CLAP module"
-
-class ClapRendersAsVst3 : public HostTest, public ::testing::WithParamInterface<FormatCase> {};
-
-// The first sample that differs, or the length when none does.
-size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; i++)
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return i;
-    return n;
-}
+class ClapRendersAsVst3 : public RendersAsVst3 {};
 
 }  // namespace
 
@@ -1070,23 +1095,7 @@ size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
 // renders the VST 3 bundle's bits.
 TEST_P(ClapRendersAsVst3, BitForBit) {
     REQUIRE_CLAP_FILE();
-    const FormatCase& c = GetParam();
-    std::vector<float> in = testSignal(24000);
-    writeWav("in.wav", in, 48000);
-    auto render = [&](const std::string& plugin, const std::string& out) {
-        std::vector<std::string> args = {"render", plugin, path("in.wav"), path(out), "--rate", std::to_string(c.rate),
-                                         "--block", std::to_string(c.block)};
-        args.insert(args.end(), c.values.begin(), c.values.end());
-        return host(args);
-    };
-    ASSERT_EQ(render(hv_test::bundleUnderTest(), "vst3.wav"), 0) << output;
-    ASSERT_EQ(render(clapFileUnderTest(), "clap.wav"), 0) << output;
-    int rate = 0;
-    std::vector<float> clap = readWav("clap.wav", &rate), vst3 = readWav("vst3.wav");
-    EXPECT_EQ(rate, c.rate);
-    ASSERT_EQ(clap.size(), in.size());
-    EXPECT_EQ(differing(clap, vst3), 0u) << "of " << in.size() << " samples, the first at " << firstDifference(clap, vst3);
-    EXPECT_GT(differing(clap, in), in.size() / 2);
+    expectTheVst3Bits(clapFileUnderTest());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1105,7 +1114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // 6000 and 12000 samples = 16 and 32 blocks of 375.
                       FormatCase{"twoStepsAtBlockStarts", 96000, 375,
                                  {"--automate", "Cutoff=0s:200,0.0625s:200,0.0625s:8000,0.125s:8000,0.125s:40"}}),
-    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 // A step inside a block lands on its sample: the .clap in blocks of 512
 // equals the VST 3 bundle cut into blocks that start at that sample, and
@@ -1185,35 +1194,19 @@ TEST_F(HostTest, ClapStateAndPresetsAreTheVst3Bytes) {
 // own samples, breakpoints inside blocks included. At 1000 Hz a breakpoint
 // at t s is sample 1000 t.
 TEST_F(HostTest, ClapProbeSeesEachEventAtItsSample) {
-    const int n = 1000, block = 64;
-    writeWav("zeros.wav", std::vector<float>(n, 0.0f), 1000);
-    ASSERT_EQ(host({"render", HV_CLAP_PROBE, path("zeros.wav"), path("out.wav"), "--block", std::to_string(block),
-                    "--automate", "Level=100ms:0,0.5s:100,600ms:50"}),
-              0)
-        << output;
-    std::vector<float> out = readWav("out.wav");
-    ASSERT_EQ(out.size(), (size_t)n);
-    auto lane = [](int i) {
-        if (i <= 100) return 0.0;
-        if (i <= 500) return (i - 100) / 400.0;
-        if (i <= 600) return 1.0 - 0.5 * (i - 500) / 100.0;
-        return 0.5;
-    };
+    std::vector<float> out = renderAutomatedProbe(HV_CLAP_PROBE);
+    ASSERT_EQ(out.size(), (size_t)automatedSamples);
     for (int i = 0; i <= 100; i++) ASSERT_EQ(out[(size_t)i], 0.0f) << i;
     // 500 = 7 * 64 + 52: the block's start value holds up to sample 499,
     // the breakpoint's from 500 on; likewise 600 = 9 * 64 + 24.
-    EXPECT_EQ(out[499], (float)lane(448));
+    EXPECT_EQ(out[499], (float)automatedLevel(448));
     EXPECT_EQ(out[500], 1.0f);
-    EXPECT_EQ(out[599], (float)lane(576));
+    EXPECT_EQ(out[599], (float)automatedLevel(576));
     EXPECT_EQ(out[600], 0.5f);
     // Every block that moves starts and ends on the curve, its last sample
     // included (an event at the block's last sample).
-    for (int start = 0; start < n; start += block) {
-        int last = std::min(start + block, n) - 1;
-        EXPECT_EQ(out[(size_t)start], (float)lane(start)) << "block start " << start;
-        EXPECT_EQ(out[(size_t)last], (float)lane(last)) << "block end " << last;
-    }
-    for (int i = 601; i < n; i++) ASSERT_EQ(out[(size_t)i], 0.5f) << i;
+    expectBlocksStartAndEndOnTheCurve(out);
+    for (int i = 601; i < automatedSamples; i++) ASSERT_EQ(out[(size_t)i], 0.5f) << i;
 }
 
 // A callback asked for from process is answered on the main thread before
@@ -1243,11 +1236,7 @@ TEST_F(HostTest, ClapMistakesAreRefused) {
               0);
     std::ofstream(path("bad.bin"), std::ios::binary) << "abc";
     const std::string expected = "expected a CLAP module: a shared library NAME.clap exporting clap_entry";
-    struct Case {
-        std::vector<std::string> args;
-        std::vector<std::string> message;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Refusal> cases = {
         {{"render", path("text.clap"), in, out}, {"text.clap is no CLAP module: it does not load", expected}},
         {{"info", path("text.clap")}, {"text.clap is no CLAP module", expected}},
         {{"render", path("vst3.clap"), in, out}, {"vst3.clap is no CLAP module: it exports no clap_entry", expected}},
@@ -1269,18 +1258,7 @@ TEST_F(HostTest, ClapMistakesAreRefused) {
         {{"render", HV_CLAP_PROBE, in, out, "--class", "hv.probe.create"},
          {"broke a CLAP rule: get_extension during create_plugin"}},
     };
-    std::set<std::string> before = filesBelow(dir);
-    before.erase("output.txt");
-    for (const auto& c : cases) {
-        std::string line;
-        for (const auto& a : c.args) line += " " + a;
-        EXPECT_NE(host(c.args), 0) << line;
-        for (const auto& m : c.message)
-            EXPECT_NE(output.find(m), std::string::npos) << line << "\nexpected '" << m << "' in: " << output;
-        std::set<std::string> after = filesBelow(dir);
-        after.erase("output.txt");
-        EXPECT_EQ(after, before) << line << ": wrote something";
-    }
+    expectRefused(cases);
 }
 
 // A module of another CPU, in every format, is named as such before the
