@@ -715,18 +715,5 @@ TEST(ClapSameBits, AChangeTakesEffectAtItsSample) {
 
 // Instances on several threads at once, each heard exactly as alone.
 TEST(ClapSameBits, InstancesInSeveralThreadsDoNotMeet) {
-    struct Job {
-        double rate;
-        float cutoff;
-        std::vector<float> alone, together;
-    };
-    std::vector<float> in = noise(24000, 7);
-    std::vector<Job> jobs = {{44100.0, 200.0f, {}, {}}, {48000.0, 1000.0f, {}, {}}, {96000.0, 5000.0f, {}, {}},
-                             {48000.0, 20.0f, {}, {}}};
-    for (Job& job : jobs) job.alone = clapRender(job.rate, in, 64, constantCutoff, &job.cutoff);
-    std::vector<std::thread> threads;
-    for (Job& job : jobs)
-        threads.emplace_back([&job, &in] { job.together = clapRender(job.rate, in, 64, constantCutoff, &job.cutoff); });
-    for (std::thread& t : threads) t.join();
-    for (const Job& job : jobs) EXPECT_EQ(differing(job.alone, job.together), 0u) << job.cutoff << " Hz";
+    expectInstancesOnThreadsDoNotMeet(clapRender);
 }

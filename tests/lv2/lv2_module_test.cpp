@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <vector>
 
 #include "host_doubles.h"
@@ -219,20 +218,7 @@ TEST(Lv2BadInputs, AnEmptyRunAfterActivateLeavesTheSettleToTheFirstBlockWithSamp
 // Instances on several threads at once, each at its own cutoff and rate,
 // each heard exactly as alone.
 TEST(Lv2BadInputs, InstancesInSeveralThreadsDoNotMeet) {
-    struct Job {
-        double rate;
-        float cutoff;
-        std::vector<float> alone, together;
-    };
-    std::vector<float> in = noise(48000, 7);
-    std::vector<Job> jobs = {{44100.0, 200.0f, {}, {}}, {48000.0, 1000.0f, {}, {}}, {96000.0, 5000.0f, {}, {}},
-                             {48000.0, 20.0f, {}, {}},  {44100.0, 20000.0f, {}, {}}, {96000.0, 300.0f, {}, {}}};
-    for (Job& job : jobs) job.alone = lv2Render(job.rate, in, 64, constantCutoff, &job.cutoff);
-    std::vector<std::thread> threads;
-    for (Job& job : jobs)
-        threads.emplace_back([&job, &in] { job.together = lv2Render(job.rate, in, 64, constantCutoff, &job.cutoff); });
-    for (std::thread& t : threads) t.join();
-    for (const Job& job : jobs) EXPECT_EQ(differing(job.alone, job.together), 0u) << job.cutoff << " Hz";
+    expectInstancesOnThreadsDoNotMeet(lv2Render);
 }
 
 // ------------------------------------------------------------- same bits

@@ -40,4 +40,9 @@ typedef std::vector<float> (*FormatRender)(double rate, const std::vector<float>
 // samples. Each difference fails the test; returns the renders compared.
 int expectSameBitsAsVst3(FormatRender render);
 
+// Instances of render's format on several threads at once, each at its own
+// rate and cutoff, are each heard exactly as alone; each difference fails
+// the test (instances_on_threads.cpp, which needs the thread library).
+void expectInstancesOnThreadsDoNotMeet(FormatRender render);
+
 }  // namespace hv_test
