@@ -12,6 +12,7 @@
 
 #include "loaded_plugin.h"
 #include "lv2_hosting.h"
+#include "non_copyable.h"
 
 // A port's value as the host writes it: no unit, up to 7 digits.
 std::string lv2NumberText(double v);
@@ -29,12 +30,10 @@ struct Lv2Port {
 };
 
 // A node lilv hands out for the caller to free.
-struct OwnedNode {
+struct OwnedNode : NonCopyable {
     LilvNode* node;
     explicit OwnedNode(LilvNode* n) : node(n) {}
     ~OwnedNode() { lilv_node_free(node); }
-    OwnedNode(const OwnedNode&) = delete;
-    OwnedNode& operator=(const OwnedNode&) = delete;
     operator const LilvNode*() const { return node; }
 };
 
