@@ -34,7 +34,7 @@ for preset in "${presets[@]}"; do
   targets=(hv_example_fx_lp1 hv_example_fx_lp1_clap)
   # moduleinfo.json comes from the native build, which runs its generator.
   # The Debian packages' fields come from a program of the native build too.
-  [[ $preset == default ]] && targets+=(hv_bundle_resources hv_debcontrol)
+  [[ $preset == default ]] && targets+=(hv_bundle_resources hv_debcontrol hv_factorypresets)
   # The LV2 module, with its Turtle, on the Linux CPUs.
   [[ $preset == default || $preset == aarch64-linux ]] && targets+=(hv_example_fx_lp1_lv2)
   env -u LIBRARY_PATH cmake --preset "$preset" >/dev/null

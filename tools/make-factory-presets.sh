@@ -13,15 +13,17 @@ host=$build/tools/host/plughost
 bundle=$build/hv_example_fx_lp1.vst3
 out=$root/bundle/presets
 
-# name | Cutoff in Hz, from the one table of the factory presets, which the
-# LV2 presets are made from too.
-table=$root/src/plugin/factory_presets.h
-mapfile -t presets < <(sed -n 's/^ *{"\([^"]*\)", *\([0-9][0-9]*\)}.*$/\1|\2/p' "$table")
-((${#presets[@]} > 0)) || { echo "no presets in $table" >&2; exit 1; }
+# name <tab> Cutoff in Hz, from the one table of the factory presets (which
+# the LV2 presets are made from too), as the build's hv_factorypresets
+# prints it.
+table=$build/tools/factorypresets/hv_factorypresets
+[[ -x $table ]] || { echo "no $table (cmake --build --preset default)" >&2; exit 1; }
+mapfile -t presets < <("$table")
+((${#presets[@]} > 0)) || { echo "$table lists no preset" >&2; exit 1; }
 
 rm -f "$out"/*.vstpreset
 for entry in "${presets[@]}"; do
-  name=${entry%%|*}
-  hz=${entry#*|}
+  name=${entry%%$'\t'*}
+  hz=${entry#*$'\t'}
   "$host" preset save "$bundle" "$out/$name.vstpreset" --set "Cutoff=$hz"
 done

@@ -1,7 +1,7 @@
 // The factory presets: a name and a Cutoff each, the one table from which
 // every format's presets are made (the .vstpreset files by
-// tools/make-factory-presets.sh, the LV2 presets by the Turtle generator).
-// One entry a line, in the form that script reads. A first-order lowpass
+// tools/make-factory-presets.sh, the LV2 presets by the Turtle generator);
+// scripts read it through tools/factorypresets. A first-order lowpass
 // falls gently (6 dB per octave): each setting is heard as a colour rather
 // than a cut.
 #pragma once

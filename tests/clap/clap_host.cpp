@@ -6,11 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 namespace hv_test {
 
@@ -20,31 +15,15 @@ std::string clapModuleUnderTest() {
 }
 
 static const clap_plugin_entry_t* loadEntry() {
-    const std::string path = clapModuleUnderTest();
-#if defined(_WIN32)
-    HMODULE handle = LoadLibraryA(path.c_str());
-    if (!handle) {
-        ADD_FAILURE() << "cannot load " << path << ": error " << GetLastError();
+    // Loaded and initialized for the life of the test binary, as a host
+    // keeps a scanned module.
+    static ClapModule* module = new ClapModule;
+    std::string error;
+    if (!module->open(clapModuleUnderTest(), error)) {
+        ADD_FAILURE() << "cannot load the CLAP module: " << error;
         return nullptr;
     }
-    auto entry = (const clap_plugin_entry_t*)(void*)GetProcAddress(handle, "clap_entry");
-#else
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        ADD_FAILURE() << "cannot load " << path << ": " << dlerror();
-        return nullptr;
-    }
-    auto entry = (const clap_plugin_entry_t*)dlsym(handle, "clap_entry");
-#endif
-    if (!entry) {
-        ADD_FAILURE() << "no clap_entry in " << path;
-        return nullptr;
-    }
-    if (entry->clap_version.major < 1 || !entry->init || !entry->init(path.c_str())) {
-        ADD_FAILURE() << "clap_entry of " << path << " is no usable CLAP 1.x entry";
-        return nullptr;
-    }
-    return entry;
+    return module->entry;
 }
 
 const clap_plugin_entry_t* clapEntry() {
@@ -58,106 +37,7 @@ const clap_plugin_factory_t* clapFactory() {
     return entry ? (const clap_plugin_factory_t*)entry->get_factory(CLAP_PLUGIN_FACTORY_ID) : nullptr;
 }
 
-// --------------------------------------------------------------- event list
-
-EventList::EventList() {
-    list.ctx = this;
-    list.size = [](const clap_input_events_t* l) -> uint32_t {
-        return (uint32_t)((const EventList*)l->ctx)->records.size();
-    };
-    list.get = [](const clap_input_events_t* l, uint32_t index) -> const clap_event_header_t* {
-        const EventList* self = (const EventList*)l->ctx;
-        if (index >= self->records.size() || (int)index == self->nullAt) return nullptr;
-        return (const clap_event_header_t*)self->records[index].data();
-    };
-}
-
-void EventList::add(const void* event, size_t size) {
-    // Each record in storage aligned for any event (vector's new is).
-    records.emplace_back((const uint8_t*)event, (const uint8_t*)event + size);
-}
-
-void EventList::value(uint32_t time, double v, clap_id id, uint16_t space) {
-    clap_event_param_value_t e{};
-    e.header = {(uint32_t)sizeof e, time, space, CLAP_EVENT_PARAM_VALUE, 0};
-    e.param_id = id;
-    e.note_id = -1;
-    e.port_index = e.channel = e.key = -1;
-    e.value = v;
-    add(&e, sizeof e);
-}
-
-OutputEvents::OutputEvents() {
-    list.ctx = this;
-    list.try_push = [](const clap_output_events_t* l, const clap_event_header_t*) {
-        ((OutputEvents*)l->ctx)->pushed++;
-        return true;
-    };
-}
-
-// ------------------------------------------------------------------ streams
-
-InStream::InStream(std::vector<uint8_t> b, uint64_t c, int64_t f) : bytes(std::move(b)), chunk(c), failAt(f) {
-    stream.ctx = this;
-    stream.read = [](const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t {
-        InStream* self = (InStream*)s->ctx;
-        self->calls++;
-        if (self->failAt >= 0 && (int64_t)self->position >= self->failAt) return -1;
-        uint64_t n = std::min<uint64_t>({size, self->chunk, self->bytes.size() - self->position});
-        if (self->failAt >= 0) n = std::min<uint64_t>(n, (uint64_t)self->failAt - self->position);
-        if (n) std::memcpy(buffer, self->bytes.data() + self->position, (size_t)n);
-        self->position += (size_t)n;
-        return (int64_t)n;
-    };
-}
-
-OutStream::OutStream(uint64_t c, int64_t f, int64_t w) : chunk(c), failAt(f), failWith(w) {
-    stream.ctx = this;
-    stream.write = [](const clap_ostream_t* s, const void* buffer, uint64_t size) -> int64_t {
-        OutStream* self = (OutStream*)s->ctx;
-        self->calls++;
-        if (self->failAt >= 0 && (int64_t)self->bytes.size() >= self->failAt) return self->failWith;
-        const uint64_t n = std::min(size, self->chunk);
-        self->bytes.insert(self->bytes.end(), (const uint8_t*)buffer, (const uint8_t*)buffer + n);
-        return (int64_t)n;
-    };
-}
-
 // ---------------------------------------------------------------- the host
-
-static ClapHost* hostOf(const clap_host_t* h) { return (ClapHost*)h->host_data; }
-
-// Every call of the plug-in into the host: never during create_plugin.
-static void hostCalled(const clap_host_t* h) {
-    ClapHost* self = hostOf(h);
-    self->calls++;
-    if (self->creating) self->violations++;
-}
-
-ClapHost::ClapHost() : mainThread(std::this_thread::get_id()) {
-    host.clap_version = {1, 2, 10};
-    host.host_data = this;
-    host.name = "hv_test strict host";
-    host.vendor = "Kelvaron";
-    host.url = "";
-    host.version = "1.0";
-    host.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
-        hostCalled(h);
-        if (id && std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0) return &hostOf(h)->threadCheck;
-        return nullptr;
-    };
-    host.request_restart = [](const clap_host_t* h) { hostCalled(h); };
-    host.request_process = [](const clap_host_t* h) { hostCalled(h); };
-    host.request_callback = [](const clap_host_t* h) { hostCalled(h); };
-    threadCheck.is_main_thread = [](const clap_host_t* h) {
-        hostCalled(h);
-        return std::this_thread::get_id() == hostOf(h)->mainThread;
-    };
-    threadCheck.is_audio_thread = [](const clap_host_t* h) {
-        hostCalled(h);
-        return std::this_thread::get_id() == hostOf(h)->audioThread.load();
-    };
-}
 
 ClapInstance::ClapInstance(const clap_plugin_factory_t* factory, const char* id) {
     if (!factory) return;

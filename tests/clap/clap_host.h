@@ -1,5 +1,5 @@
-// A small, strict CLAP host for the tests: the built .clap loaded as a host
-// loads it (dlopen or LoadLibrary, then clap_entry), instances driven
+// A small, strict CLAP host for the tests: the built .clap loaded as every
+// host of the project loads it (tools/hostkit's ClapModule), instances driven
 // through their tables in the order CLAP allows, with the thread of each
 // call checked, and doubles of the host's event lists and streams that can
 // also misbehave. None of the helpers allocates between start_processing
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "clap/clap_abi.h"
+#include "clap_hosting.h"
+#include "non_copyable.h"
 
 namespace hv_test {
 
@@ -29,78 +31,36 @@ const clap_plugin_factory_t* clapFactory();
 constexpr const char* clapId = "example.kelvaron.hv_example_fx_lp1";
 constexpr clap_id clapCutoffId = 0x6a566fcd;
 
-// --------------------------------------------------------------- event list
+// ------------------------------------------------- event lists and streams
 
-// Events in the host's memory, each a contiguous record of its own size.
-struct EventList {
-    EventList();
-    clap_input_events_t list{};
-    std::vector<std::vector<uint8_t>> records;
-    int nullAt = -1;  // get of this index gives null (a misbehaving host)
-
-    void clear() { records.clear(); }
-    void add(const void* event, size_t size);
-    // A value event of a parameter (the cutoff unless given) at a time.
-    void value(uint32_t time, double value, clap_id id = clapCutoffId, uint16_t space = CLAP_CORE_EVENT_SPACE_ID);
-    const clap_input_events_t* in() const { return &list; }
+// The CLAP hosts' own lists and streams (tools/hostkit), which can
+// misbehave on request; a value event here is the cutoff's unless given.
+struct EventList : ClapEventList {
+    void value(uint32_t time, double v, clap_id id = clapCutoffId, uint16_t space = CLAP_CORE_EVENT_SPACE_ID) {
+        ClapEventList::value(time, v, id, space);
+    }
 };
-
-// Output events: counted, always accepted.
-struct OutputEvents {
-    OutputEvents();
-    clap_output_events_t list{};
-    int pushed = 0;
-};
-
-// ------------------------------------------------------------------ streams
-
-// An input stream over bytes that hands out at most `chunk` bytes per call
-// and reports an error (-1) once `failAt` bytes have been read.
-struct InStream {
-    explicit InStream(std::vector<uint8_t> bytes, uint64_t chunk = UINT64_MAX, int64_t failAt = -1);
-    clap_istream_t stream{};
-    std::vector<uint8_t> bytes;
-    uint64_t chunk;
-    int64_t failAt;
-    size_t position = 0;
-    int calls = 0;
-};
-
-// An output stream that takes at most `chunk` bytes per call, and answers
-// `failWith` (-1 or 0) once `failAt` bytes have been written.
-struct OutStream {
-    explicit OutStream(uint64_t chunk = UINT64_MAX, int64_t failAt = -1, int64_t failWith = -1);
-    clap_ostream_t stream{};
-    std::vector<uint8_t> bytes;
-    uint64_t chunk;
-    int64_t failAt, failWith;
-    int calls = 0;
-};
+using OutputEvents = ClapOutputEvents;
+using InStream = ClapInStream;
+using OutStream = ClapOutStream;
 
 // ---------------------------------------------------------------- the host
 
-// The host record the plug-in gets, with the thread-check extension. Every
+// The host record the plug-in gets: every CLAP host's (tools/hostkit) in
+// its strict mode, where the thread of a call is the calling thread. Every
 // call the plug-in makes into it is counted; one from a thread CLAP does
 // not allow, or during create_plugin, is recorded as a violation.
-struct ClapHost {
-    ClapHost();
-    clap_host_t host{};
-    clap_host_thread_check_t threadCheck{};
-    std::thread::id mainThread;
-    std::atomic<std::thread::id> audioThread{};
-    std::atomic<bool> creating{false};
-    std::atomic<int> calls{0}, violations{0};
+struct ClapHost : ClapHostSide {
+    ClapHost() : ClapHostSide("hv_test strict host", Threads::byThread) {}
 };
 
 // One instance and its host, driven in CLAP's call order. Each operation
 // checks that the host may make it now (a test that breaks the order on
 // purpose says so with `misbehave`) and that it runs on its thread: the
 // audio-thread calls run inside onAudioThread.
-struct ClapInstance {
+struct ClapInstance : NonCopyable {
     explicit ClapInstance(const clap_plugin_factory_t* factory = clapFactory(), const char* id = clapId);
     ~ClapInstance();
-    ClapInstance(const ClapInstance&) = delete;
-    ClapInstance& operator=(const ClapInstance&) = delete;
 
     ClapHost host;
     const clap_plugin_t* plugin = nullptr;

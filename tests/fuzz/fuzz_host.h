@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "non_copyable.h"
 #include "vst3/vst3_abi.h"
 
 namespace hv_test {
@@ -63,13 +64,11 @@ vst3::IPluginFactory3* moduleFactory();
 // untouched: poisoned for AddressSanitizer where it runs, and filled with a
 // pattern that intact() checks everywhere else.
 template <typename T>
-class GuardedBuffer {
+class GuardedBuffer : NonCopyable {
 public:
     static constexpr size_t guardBytes = 256;
     explicit GuardedBuffer(size_t count, T fill);
     ~GuardedBuffer();
-    GuardedBuffer(const GuardedBuffer&) = delete;
-    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
 
     T* data() { return data_; }
     size_t size() const { return count_; }

@@ -1,6 +1,5 @@
 #include "lv2_host.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,14 +13,14 @@ std::string lv2ModuleUnderTest() {
 
 LV2_Descriptor_Function lv2DescriptorFunction() {
     // Loaded for the life of the test binary, as a host keeps a scanned module.
-    static void* handle = dlopen(lv2ModuleUnderTest().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        ADD_FAILURE() << "cannot load " << lv2ModuleUnderTest() << ": " << dlerror();
-        return nullptr;
-    }
-    auto entry = (LV2_Descriptor_Function)dlsym(handle, "lv2_descriptor");
-    if (!entry) ADD_FAILURE() << "no lv2_descriptor in " << lv2ModuleUnderTest();
-    return entry;
+    static std::string error;
+    static Lv2Module* module = [] {
+        Lv2Module* m = new Lv2Module;
+        m->open(lv2ModuleUnderTest(), error);
+        return m;
+    }();
+    if (!module->isOpen()) ADD_FAILURE() << error;
+    return module->entry;
 }
 
 const LV2_Descriptor* lv2Descriptor() {
@@ -29,15 +28,13 @@ const LV2_Descriptor* lv2Descriptor() {
     return entry ? entry(0) : nullptr;
 }
 
-Lv2Instance::Lv2Instance(double rate, const LV2_Descriptor* d) : descriptor(d) {
-    if (descriptor) handle = descriptor->instantiate(descriptor, rate, "/nonexistent/", nullptr);
+Lv2Instance::Lv2Instance(double rate, const LV2_Descriptor* d) {
+    descriptor = d;
+    if (descriptor) instantiate(descriptor, rate, "/nonexistent/", nullptr);
 }
 
 Lv2Instance::~Lv2Instance() {
-    if (handle) {
-        descriptor->deactivate(handle);
-        descriptor->cleanup(handle);
-    }
+    if (handle) deactivate();
 }
 
 void Lv2Instance::run(const float* in, float* out, uint32_t n) {

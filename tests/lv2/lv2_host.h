@@ -1,6 +1,7 @@
-// A small LV2 host for the tests: the built LV2 module loaded as a host
-// loads it (dlopen, lv2_descriptor) and instances driven through the
-// descriptor's entries, with helpers that run a signal in blocks. None of
+// A small LV2 host for the tests: the built LV2 module loaded as every host
+// of the project loads it (tools/hostkit's Lv2Module: the library, then
+// lv2_descriptor) and instances driven through the descriptor's entries
+// (hostkit's Lv2Handle), with helpers that run a signal in blocks. None of
 // the helpers allocates between connect and run, so the real-time tests can
 // count what run does.
 #pragma once
@@ -10,6 +11,8 @@
 
 #include <string>
 #include <vector>
+
+#include "lv2_hosting.h"
 
 namespace hv_test {
 
@@ -26,19 +29,15 @@ enum : uint32_t { lv2In = 0, lv2Out = 1, lv2Cutoff = 2 };
 
 // One instance with its control value; the audio ports are connected by
 // the caller or by run().
-struct Lv2Instance {
+// The destructor deactivates (whether or not the test activated) and
+// cleans up.
+struct Lv2Instance : Lv2Handle {
     explicit Lv2Instance(double rate, const LV2_Descriptor* descriptor = lv2Descriptor());
     ~Lv2Instance();
-    Lv2Instance(const Lv2Instance&) = delete;
-    Lv2Instance& operator=(const Lv2Instance&) = delete;
 
-    const LV2_Descriptor* descriptor;
-    LV2_Handle handle = nullptr;
     float cutoff = 1000.0f;
 
-    void connect(uint32_t port, void* data) { descriptor->connect_port(handle, port, data); }
-    void activate() { descriptor->activate(handle); }
-    void runRaw(uint32_t n) { descriptor->run(handle, n); }
+    void runRaw(uint32_t n) { Lv2Handle::run(n); }
     // Connects the cutoff to `cutoff` and both audio ports, then runs.
     void run(const float* in, float* out, uint32_t n);
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "memory_stream.h"
+#include "non_copyable.h"
 #include "vst3/vst3_abi.h"
 
 namespace hv_test {
@@ -104,11 +105,9 @@ vst3::IPluginFactory3* loadedFactory();
 // A processor created through the factory (the loaded bundle's, or another
 // one such as a fuzz target's linked-in module) with its IComponent and
 // IAudioProcessor faces; both references are given back on destruction.
-struct Processor {
+struct Processor : NonCopyable {
     explicit Processor(vst3::IPluginFactory3* factory = loadedFactory());
     ~Processor();
-    Processor(const Processor&) = delete;
-    Processor& operator=(const Processor&) = delete;
 
     vst3::IComponent* component = nullptr;
     vst3::IAudioProcessor* audio = nullptr;
@@ -126,11 +125,9 @@ struct Processor {
 };
 
 // A controller created through the factory with its IEditController face.
-struct Controller {
+struct Controller : NonCopyable {
     explicit Controller(vst3::IPluginFactory3* factory = loadedFactory());
     ~Controller();
-    Controller(const Controller&) = delete;
-    Controller& operator=(const Controller&) = delete;
 
     vst3::IEditController* edit = nullptr;
     HostContext context;

@@ -86,6 +86,8 @@ protected:
     // Each command exits non-zero with every part of its message, no system
     // error, and leaves the test's folder as it was.
     void expectRefusedWritingNothing(const std::vector<Refusal>& cases);
+    // A probe's output for the Level automation below (automatedLevel).
+    std::vector<float> renderAutomatedProbe(const std::string& probe);
 
     std::string dir, output;
 };
@@ -217,39 +219,54 @@ TEST_F(HostTest, ProbeSeesSettingFromTheFirstSample) {
     for (size_t i = 0; i < out.size(); i++) ASSERT_EQ(out[i], 0.25f) << "sample " << i;
 }
 
+// The probes' Level automated over 1000 samples at 1000 Hz in blocks of
+// 64, so that a breakpoint at t s is sample 1000 t.
+const int automatedSamples = 1000, automatedBlock = 64;
+const char* const automation = "Level=100ms:0,0.5s:100,600ms:50";
+
+// The documented curve of that automation at sample i: linear between
+// breakpoints, held outside.
+double automatedLevel(int i) {
+    if (i <= 100) return 0.0;
+    if (i <= 500) return (i - 100) / 400.0;
+    if (i <= 600) return 1.0 - 0.5 * (i - 500) / 100.0;
+    return 0.5;
+}
+
+std::vector<float> HostTest::renderAutomatedProbe(const std::string& probe) {
+    writeWav("zeros.wav", std::vector<float>(automatedSamples, 0.0f), 1000);
+    EXPECT_EQ(host({"render", probe, path("zeros.wav"), path("out.wav"), "--block", std::to_string(automatedBlock),
+                    "--automate", automation}),
+              0)
+        << output;
+    return readWav("out.wav");
+}
+
+// Every block of the automated render starts and ends on the curve.
+void expectBlocksStartAndEndOnTheCurve(const std::vector<float>& out) {
+    for (int start = 0; start < automatedSamples; start += automatedBlock) {
+        int last = std::min(start + automatedBlock, automatedSamples) - 1;
+        EXPECT_EQ(out[(size_t)start], (float)automatedLevel(start)) << "block start " << start;
+        EXPECT_EQ(out[(size_t)last], (float)automatedLevel(last)) << "block end " << last;
+    }
+}
+
 // Automation arrives as queue points inside the blocks: the probe applies
 // each at its offset, so its output shows what came where. At 1000 Hz a
 // breakpoint at t s is sample 1000 t.
 TEST_F(HostTest, ProbeSeesAutomationPointsInsideBlocks) {
-    const int n = 1000, block = 64;
-    writeWav("zeros.wav", std::vector<float>(n, 0.0f), 1000);
-    ASSERT_EQ(host({"render", HV_PROBE_BUNDLE, path("zeros.wav"), path("out.wav"), "--block", std::to_string(block),
-                    "--automate", "Level=100ms:0,0.5s:100,600ms:50"}),
-              0)
-        << output;
-    std::vector<float> out = readWav("out.wav");
-    ASSERT_EQ(out.size(), (size_t)n);
-    auto lane = [](int i) {  // the documented curve: linear between breakpoints, held outside
-        if (i <= 100) return 0.0;
-        if (i <= 500) return (i - 100) / 400.0;
-        if (i <= 600) return 1.0 - 0.5 * (i - 500) / 100.0;
-        return 0.5;
-    };
+    std::vector<float> out = renderAutomatedProbe(HV_PROBE_BUNDLE);
+    ASSERT_EQ(out.size(), (size_t)automatedSamples);
     // Before the first breakpoint the value holds at its level.
     for (int i = 0; i <= 100; i++) ASSERT_EQ(out[(size_t)i], 0.0f) << i;
     // Breakpoints inside blocks (500 = 7 * 64 + 52, 600 = 9 * 64 + 24) land on their sample.
     EXPECT_EQ(out[500], 1.0f);
     EXPECT_EQ(out[600], 0.5f);
     EXPECT_EQ(out[499] < 1.0f, true);
-    // Every block that moves starts and ends on the curve.
-    for (int start = 0; start < n; start += block) {
-        int last = std::min(start + block, n) - 1;
-        EXPECT_EQ(out[(size_t)start], (float)lane(start)) << "block start " << start;
-        EXPECT_EQ(out[(size_t)last], (float)lane(last)) << "block end " << last;
-    }
+    expectBlocksStartAndEndOnTheCurve(out);
     // In between, the value only steps through values of the curve's segment.
     for (int i = 101; i < 500; i++) ASSERT_LE(out[(size_t)i - 1], out[(size_t)i]) << i;
-    for (int i = 601; i < n; i++) ASSERT_EQ(out[(size_t)i], 0.5f) << i;
+    for (int i = 601; i < automatedSamples; i++) ASSERT_EQ(out[(size_t)i], 0.5f) << i;
 }
 
 // The host reads any bundle: a first-generation factory and a component
@@ -855,21 +872,17 @@ TEST_F(HostTest, StagedInstallPutsEverythingBelowTheStagingFolder) {
 
 namespace {
 
-// The LV2 bundle and the .clap of this build ($HV_LV2_BUNDLE and
-// $HV_CLAP_MODULE override them); empty when the build made none.
-std::string lv2BundleUnderTest() {
-    const char* env = std::getenv("HV_LV2_BUNDLE");
-    return env && *env ? env : HV_LV2_BUNDLE;
+// The plug-in this build made in another format, or the one $variable
+// names; empty when the build made none.
+std::string underTest(const char* variable, const char* built) {
+    const char* env = std::getenv(variable);
+    return env && *env ? env : built;
 }
-
-std::string clapFileUnderTest() {
-    const char* env = std::getenv("HV_CLAP_MODULE");
-    return env && *env ? env : HV_CLAP_FILE;
-}
+std::string lv2BundleUnderTest() { return underTest("HV_LV2_BUNDLE", HV_LV2_BUNDLE); }
+std::string clapFileUnderTest() { return underTest("HV_CLAP_MODULE", HV_CLAP_FILE); }
 
 #define REQUIRE_LV2_BUNDLE()                                                          \
     if (lv2BundleUnderTest().empty()) GTEST_SKIP() << "this build makes no LV2 bundle"
-
 #define REQUIRE_CLAP_FILE()                                                           \
     if (clapFileUnderTest().empty()) GTEST_SKIP() << "this build makes no CLAP module"
 
@@ -1192,35 +1205,19 @@ TEST_F(HostTest, ClapStateAndPresetsAreTheVst3Bytes) {
 // own samples, breakpoints inside blocks included. At 1000 Hz a breakpoint
 // at t s is sample 1000 t.
 TEST_F(HostTest, ClapProbeSeesEachEventAtItsSample) {
-    const int n = 1000, block = 64;
-    writeWav("zeros.wav", std::vector<float>(n, 0.0f), 1000);
-    ASSERT_EQ(host({"render", HV_CLAP_PROBE, path("zeros.wav"), path("out.wav"), "--block", std::to_string(block),
-                    "--automate", "Level=100ms:0,0.5s:100,600ms:50"}),
-              0)
-        << output;
-    std::vector<float> out = readWav("out.wav");
-    ASSERT_EQ(out.size(), (size_t)n);
-    auto lane = [](int i) {
-        if (i <= 100) return 0.0;
-        if (i <= 500) return (i - 100) / 400.0;
-        if (i <= 600) return 1.0 - 0.5 * (i - 500) / 100.0;
-        return 0.5;
-    };
+    std::vector<float> out = renderAutomatedProbe(HV_CLAP_PROBE);
+    ASSERT_EQ(out.size(), (size_t)automatedSamples);
     for (int i = 0; i <= 100; i++) ASSERT_EQ(out[(size_t)i], 0.0f) << i;
     // 500 = 7 * 64 + 52: the block's start value holds up to sample 499,
     // the breakpoint's from 500 on; likewise 600 = 9 * 64 + 24.
-    EXPECT_EQ(out[499], (float)lane(448));
+    EXPECT_EQ(out[499], (float)automatedLevel(448));
     EXPECT_EQ(out[500], 1.0f);
-    EXPECT_EQ(out[599], (float)lane(576));
+    EXPECT_EQ(out[599], (float)automatedLevel(576));
     EXPECT_EQ(out[600], 0.5f);
     // Every block that moves starts and ends on the curve, its last sample
     // included (an event at the block's last sample).
-    for (int start = 0; start < n; start += block) {
-        int last = std::min(start + block, n) - 1;
-        EXPECT_EQ(out[(size_t)start], (float)lane(start)) << "block start " << start;
-        EXPECT_EQ(out[(size_t)last], (float)lane(last)) << "block end " << last;
-    }
-    for (int i = 601; i < n; i++) ASSERT_EQ(out[(size_t)i], 0.5f) << i;
+    expectBlocksStartAndEndOnTheCurve(out);
+    for (int i = 601; i < automatedSamples; i++) ASSERT_EQ(out[(size_t)i], 0.5f) << i;
 }
 
 // A callback asked for from process is answered on the main thread before

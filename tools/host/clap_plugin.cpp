@@ -11,13 +11,9 @@
 // The host runs everything on one thread and says which thread each call is
 // on by its role: process, start_processing and stop_processing run as the
 // audio thread, everything else as the main thread. What the plug-in calls
-// back (request_callback, the host's params, state, latency, tail, log and
-// thread-check extensions) is counted and answered as CLAP allows; a call
-// on the wrong thread, during create_plugin or outside activate where the
-// format ties it there, fails the render with a message.
-#include <dlfcn.h>
-#include <sys/stat.h>
-
+// back is answered by hostkit's ClapHostSide, the tests' strict host's too;
+// a call on the wrong thread, during create_plugin or outside activate
+// where the format ties it there, fails the render with a message.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,216 +24,24 @@
 #include <vector>
 
 #include "clap/clap_abi.h"
-#include "clap_host_extensions.h"
+#include "clap_hosting.h"
 #include "files.h"
 #include "loaded_plugin.h"
 #include "module_cpu.h"
+#include "paths.h"
 #include "text.h"
 #include "vstpreset.h"
 
 namespace {
 
 
-const char* const severityNames[] = {"debug", "info", "warning", "error", "fatal", "host misbehaving",
-                                     "plug-in misbehaving"};
-
-const char expectedModule[] =
-    "expected a CLAP module: a shared library NAME.clap exporting clap_entry (on macOS a bundle folder NAME.clap)";
-
-std::string withoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-bool claimsClap(const std::string& path) {
-    std::string p = withoutTrailingSlashes(path);
-    return p.size() > 5 && p.compare(p.size() - 5, 5, ".clap") == 0;
-}
+bool claimsClap(const std::string& path) { return hasExtension(path, ".clap"); }
 
 std::string numberText(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.7g", v);
     return text;
 }
-
-// The host's side of the CLAP conversation: which thread the running call
-// is on, what the plug-in asked for and every rule it broke.
-struct HostSide {
-    enum class Role { main, audio };
-    Role role = Role::main;
-    bool creating = false, activating = false;
-    bool callbackRequested = false, restartRequested = false, flushRequested = false;
-    int calls = 0, callbacks = 0, restarts = 0;
-    std::string pluginName = "the plug-in";
-    std::vector<std::string> violations;
-
-    void violation(const std::string& what) { violations.push_back(what); }
-    // One host function called: never during create_plugin, and where the
-    // format ties it to a thread, on that one.
-    void called(const char* function, const char* onlyOn = nullptr) {
-        calls++;
-        if (creating) violation(std::string(function) + " during create_plugin (host access starts in init)");
-        if (!onlyOn) return;
-        bool onMain = role == Role::main;
-        if (std::strcmp(onlyOn, "main") == 0 && !onMain)
-            violation(std::string(function) + " from the audio thread (process); it belongs on the main thread");
-        if (std::strcmp(onlyOn, "!audio") == 0 && !onMain)
-            violation(std::string(function) + " from the audio thread (process); it may be called from any thread "
-                                              "but the audio thread");
-        if (std::strcmp(onlyOn, "audio") == 0 && onMain)
-            violation(std::string(function) + " from the main thread; it belongs on the audio thread");
-    }
-};
-
-HostSide* sideOf(const clap_host_t* host) { return host ? (HostSide*)host->host_data : nullptr; }
-
-const clap_host_thread_check_t hostThreadCheck = {
-    [](const clap_host_t* h) CLAP_ABI {
-        HostSide* s = sideOf(h);
-        s->called("thread-check is_main_thread");
-        return s->role == HostSide::Role::main;
-    },
-    [](const clap_host_t* h) CLAP_ABI {
-        HostSide* s = sideOf(h);
-        s->called("thread-check is_audio_thread");
-        return s->role == HostSide::Role::audio;
-    },
-};
-
-const clap_host_log_t hostLog = {[](const clap_host_t* h, int32_t severity, const char* msg) CLAP_ABI {
-    HostSide* s = sideOf(h);
-    s->called("log");
-    std::string text = msg ? msg : "(null message)";
-    const char* name = severity >= 0 && severity <= CLAP_LOG_PLUGIN_MISBEHAVING ? severityNames[severity] : "unknown severity";
-    if (severity >= CLAP_LOG_WARNING)
-        std::fprintf(stderr, "plughost: %s logs (%s): %s\n", s->pluginName.c_str(), name, text.c_str());
-    if (severity == CLAP_LOG_HOST_MISBEHAVING) s->violation("the plug-in reports this host misbehaving: " + text);
-    if (severity == CLAP_LOG_PLUGIN_MISBEHAVING || severity == CLAP_LOG_FATAL)
-        s->violation(std::string("the plug-in reports ") + (severity == CLAP_LOG_FATAL ? "a fatal error: " : "misbehaving: ") +
-                     text);
-}};
-
-const clap_host_params_t hostParams = {
-    [](const clap_host_t* h, uint32_t) CLAP_ABI { sideOf(h)->called("params rescan", "main"); },
-    [](const clap_host_t* h, clap_id, uint32_t) CLAP_ABI { sideOf(h)->called("params clear", "main"); },
-    [](const clap_host_t* h) CLAP_ABI {
-        HostSide* s = sideOf(h);
-        s->called("params request_flush", "!audio");
-        s->flushRequested = true;
-    },
-};
-
-const clap_host_state_t hostState = {[](const clap_host_t* h) CLAP_ABI { sideOf(h)->called("state mark_dirty", "main"); }};
-
-const clap_host_latency_t hostLatency = {[](const clap_host_t* h) CLAP_ABI {
-    HostSide* s = sideOf(h);
-    s->called("latency changed", "main");
-    if (!s->activating) s->violation("latency changed outside activate (the latency may change only there)");
-}};
-
-const clap_host_tail_t hostTail = {[](const clap_host_t* h) CLAP_ABI { sideOf(h)->called("tail changed", "audio"); }};
-
-const void* CLAP_ABI hostGetExtension(const clap_host_t* h, const char* id) {
-    sideOf(h)->called("get_extension");
-    if (!id) return nullptr;
-    if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0) return &hostThreadCheck;
-    if (std::strcmp(id, CLAP_EXT_LOG) == 0) return &hostLog;
-    if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &hostParams;
-    if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &hostState;
-    if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &hostLatency;
-    if (std::strcmp(id, CLAP_EXT_TAIL) == 0) return &hostTail;
-    return nullptr;
-}
-
-// A loaded and initialized .clap module: init once, deinit once, unloaded last.
-struct ClapModule {
-    void* handle = nullptr;
-    const clap_plugin_entry_t* entry = nullptr;
-    const clap_plugin_factory_t* factory = nullptr;
-    bool initialized = false;
-
-    ~ClapModule() {
-        if (initialized) entry->deinit();
-        if (handle) dlclose(handle);
-    }
-
-    // The file to load: the path itself, or on macOS the bundle's binary.
-    static bool moduleFile(const std::string& path, std::string& file, std::string& error) {
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) {
-            error = path + ": no such file or folder; " + expectedModule;
-            return false;
-        }
-        // Absolute: dlopen searches the library path for a bare name, and
-        // init is told where the module lies.
-        char* absolute = realpath(path.c_str(), nullptr);
-        std::string full = absolute ? absolute : path;
-        std::free(absolute);
-        file = full;
-        if (!S_ISDIR(st.st_mode)) return true;
-#if defined(__APPLE__)
-        std::string stem = full.substr(full.find_last_of('/') + 1);
-        file = full + "/Contents/MacOS/" + stem.substr(0, stem.size() - 5);
-        if (stat(file.c_str(), &st) == 0) return true;
-        error = path + " is a bundle folder without its binary Contents/MacOS/" + stem.substr(0, stem.size() - 5) +
-                "; " + expectedModule;
-#else
-        error = path + " is a folder; on this system a .clap is a file; " + expectedModule;
-#endif
-        return false;
-    }
-
-    bool open(const std::string& path, std::string& error) {
-        std::string file;
-        if (!moduleFile(path, file, error)) return false;
-        char* absolute = realpath(path.c_str(), nullptr);
-        const std::string full = absolute ? absolute : path;
-        std::free(absolute);
-        const std::string foreign = foreignCpuReason(file);
-        if (!foreign.empty()) {
-            error = path + " cannot load here: it is " + foreign;
-            return false;
-        }
-        handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = dlerror();
-            error = path + " is no CLAP module: it does not load (" + (why ? why : "unknown reason") + "); " +
-                    expectedModule;
-            return false;
-        }
-        entry = (const clap_plugin_entry_t*)dlsym(handle, "clap_entry");
-        if (!entry) {
-            error = path + " is no CLAP module: it exports no clap_entry; " + expectedModule;
-            return false;
-        }
-        const clap_version_t v = entry->clap_version;
-        if (v.major < 1 || !entry->init || !entry->deinit || !entry->get_factory) {
-            error = path + ": clap_entry declares CLAP " + std::to_string(v.major) + "." + std::to_string(v.minor) +
-                    " or lacks init, deinit or get_factory; expected a CLAP 1.x entry";
-            return false;
-        }
-        if (!entry->init(full.c_str())) {
-            error = path + ": clap_entry's init refused (returned false)";
-            return false;
-        }
-        initialized = true;
-        factory = (const clap_plugin_factory_t*)entry->get_factory(CLAP_PLUGIN_FACTORY_ID);
-        if (!factory || !factory->get_plugin_count || !factory->get_plugin_descriptor || !factory->create_plugin) {
-            error = path + " serves no plug-in factory (get_factory(\"" CLAP_PLUGIN_FACTORY_ID "\") gave none)";
-            return false;
-        }
-        return true;
-    }
-
-    std::vector<const clap_plugin_descriptor_t*> descriptors() const {
-        std::vector<const clap_plugin_descriptor_t*> out;
-        uint32_t n = factory->get_plugin_count(factory);
-        for (uint32_t i = 0; i < n; i++)
-            if (const clap_plugin_descriptor_t* d = factory->get_plugin_descriptor(factory, i))
-                if (d->id) out.push_back(d);
-        return out;
-    }
-};
 
 std::string text(const char* s) { return s ? s : ""; }
 
@@ -266,24 +70,8 @@ public:
             return false;
         }
         side_.pluginName = text(descriptor_->name).empty() ? descriptor_->id : descriptor_->name;
-        host_.clap_version = CLAP_VERSION_INIT;
-        host_.host_data = &side_;
-        host_.name = "plughost";
-        host_.vendor = "Kelvaron";
-        host_.url = "";
-        host_.version = "1.0";
-        host_.get_extension = hostGetExtension;
-        host_.request_restart = [](const clap_host_t* h) CLAP_ABI {
-            sideOf(h)->called("request_restart");
-            sideOf(h)->restartRequested = true;
-        };
-        host_.request_process = [](const clap_host_t* h) CLAP_ABI { sideOf(h)->called("request_process"); };
-        host_.request_callback = [](const clap_host_t* h) CLAP_ABI {
-            sideOf(h)->called("request_callback");
-            sideOf(h)->callbackRequested = true;
-        };
         side_.creating = true;
-        plugin_ = module_.factory->create_plugin(module_.factory, &host_, descriptor_->id);
+        plugin_ = module_.factory->create_plugin(module_.factory, &side_.host, descriptor_->id);
         side_.creating = false;
         if (!plugin_) {
             error = path_ + ": create_plugin refused " + descriptor_->id;
@@ -353,9 +141,9 @@ public:
         if (!mainPoint()) return false;
         if (!ok) return fail(path_ + ": the plug-in refused to activate at " + numberText(sampleRate) + " Hz");
         active_ = true;
-        side_.role = HostSide::Role::audio;
+        side_.role = ClapHostSide::Role::audio;
         processing_ = plugin_->start_processing(plugin_);
-        side_.role = HostSide::Role::main;
+        side_.role = ClapHostSide::Role::main;
         if (!mainPoint()) return false;
         if (!processing_) return fail(path_ + ": the plug-in refused start_processing");
         return true;
@@ -363,9 +151,9 @@ public:
 
     void deactivate() override {
         if (processing_) {
-            side_.role = HostSide::Role::audio;
+            side_.role = ClapHostSide::Role::audio;
             plugin_->stop_processing(plugin_);
-            side_.role = HostSide::Role::main;
+            side_.role = ClapHostSide::Role::main;
             processing_ = false;
         }
         if (active_) plugin_->deactivate(plugin_);
@@ -384,8 +172,8 @@ public:
         deactivate();
         if (!values.empty()) {
             setEvents(values);
-            OutputEvents out;
-            params_->flush(plugin_, &eventList_, &out.list);
+            ClapOutputEvents out;
+            params_->flush(plugin_, events_.in(), &out.list);
             if (!mainPoint()) return false;
         }
         return activate(rate, maxBlock);
@@ -412,12 +200,12 @@ public:
         record.audio_outputs = outputBuffers_.data();
         record.audio_inputs_count = (uint32_t)inputBuffers_.size();
         record.audio_outputs_count = (uint32_t)outputBuffers_.size();
-        record.in_events = &eventList_;
-        OutputEvents outEvents;
+        record.in_events = events_.in();
+        ClapOutputEvents outEvents;
         record.out_events = &outEvents.list;
-        side_.role = HostSide::Role::audio;
+        side_.role = ClapHostSide::Role::audio;
         clap_process_status status = plugin_->process(plugin_, &record);
-        side_.role = HostSide::Role::main;
+        side_.role = ClapHostSide::Role::main;
         steadyTime_ += n;
         if (status == CLAP_PROCESS_ERROR)
             return fail(path_ + ": process returned CLAP_PROCESS_ERROR at sample " + std::to_string(steadyTime_ - n));
@@ -451,15 +239,8 @@ public:
     bool hasState() const override { return state_ != nullptr; }
     bool getState(std::vector<uint8_t>& blob, std::string& error) override {
         if (!state_) return noState(error);
-        Stream s;
-        clap_ostream_t stream{&s, [](const clap_ostream_t* st, const void* buffer, uint64_t size) CLAP_ABI -> int64_t {
-                                  auto* self = (Stream*)st->ctx;
-                                  if (size && !buffer) return -1;
-                                  self->bytes.insert(self->bytes.end(), (const uint8_t*)buffer,
-                                                     (const uint8_t*)buffer + size);
-                                  return (int64_t)size;
-                              }};
-        bool ok = state_->save(plugin_, &stream);
+        ClapOutStream s;
+        bool ok = state_->save(plugin_, &s.stream);
         if (!mainPoint(error)) return false;
         if (!ok) {
             error = path_ + ": the plug-in's state save failed";
@@ -470,17 +251,8 @@ public:
     }
     bool setState(const std::vector<uint8_t>& blob, std::string& error) override {
         if (!state_) return noState(error);
-        Stream s;
-        s.bytes = blob;
-        clap_istream_t stream{&s, [](const clap_istream_t* st, void* buffer, uint64_t size) CLAP_ABI -> int64_t {
-                                  auto* self = (Stream*)st->ctx;
-                                  uint64_t n = std::min<uint64_t>(size, self->bytes.size() - self->position);
-                                  if (n && !buffer) return -1;
-                                  if (n) std::memcpy(buffer, self->bytes.data() + self->position, (size_t)n);
-                                  self->position += (size_t)n;
-                                  return (int64_t)n;
-                              }};
-        bool ok = state_->load(plugin_, &stream);
+        ClapInStream s(blob);
+        bool ok = state_->load(plugin_, &s.stream);
         if (!mainPoint(error)) return false;
         if (!ok) {
             error = path_ + ": the plug-in refused the state (" + std::to_string(blob.size()) + " bytes)";
@@ -498,16 +270,6 @@ public:
     void print();
 
 private:
-    struct Stream {
-        std::vector<uint8_t> bytes;
-        size_t position = 0;
-    };
-    struct OutputEvents {
-        clap_output_events_t list{this, [](const clap_output_events_t*, const clap_event_header_t*) CLAP_ABI {
-                                      return true;
-                                  }};
-    };
-
     bool noState(std::string& error) const {
         error = path_ + ": the plug-in has no state extension";
         return false;
@@ -533,29 +295,12 @@ private:
     // The points as value events in time order (one parameter's points keep
     // their order), plain values.
     void setEvents(const std::vector<ParameterPoint>& points) {
+        std::vector<ParameterPoint> inOrder = points;
+        std::stable_sort(inOrder.begin(), inOrder.end(), [](const ParameterPoint& a, const ParameterPoint& b) {
+            return std::max(0, a.offset) < std::max(0, b.offset);
+        });
         events_.clear();
-        for (const auto& p : points) {
-            clap_event_param_value_t e{};
-            e.header = {(uint32_t)sizeof e, (uint32_t)std::max(0, p.offset), CLAP_CORE_EVENT_SPACE_ID,
-                        CLAP_EVENT_PARAM_VALUE, 0};
-            e.param_id = p.id;
-            e.note_id = -1;
-            e.port_index = e.channel = e.key = -1;
-            e.value = toPlain(p.id, p.normalized);
-            events_.push_back(e);
-        }
-        std::stable_sort(events_.begin(), events_.end(),
-                         [](const clap_event_param_value_t& a, const clap_event_param_value_t& b) {
-                             return a.header.time < b.header.time;
-                         });
-        eventList_.ctx = &events_;
-        eventList_.size = [](const clap_input_events_t* l) CLAP_ABI {
-            return (uint32_t)((const std::vector<clap_event_param_value_t>*)l->ctx)->size();
-        };
-        eventList_.get = [](const clap_input_events_t* l, uint32_t i) CLAP_ABI -> const clap_event_header_t* {
-            auto* list = (const std::vector<clap_event_param_value_t>*)l->ctx;
-            return i < list->size() ? &(*list)[i].header : nullptr;
-        };
+        for (const auto& p : inOrder) events_.value((uint32_t)std::max(0, p.offset), toPlain(p.id, p.normalized), p.id);
     }
 
     // The ports: channel 0 of the first input takes the signal, other
@@ -644,7 +389,7 @@ private:
         return fail(error);
     }
     bool mainPoint(std::string& error) {
-        for (int round = 0; round < 16 && side_.violations.empty(); round++) {
+        for (int round = 0; round < 16 && side_.violations == 0; round++) {
             if (side_.callbackRequested) {
                 side_.callbackRequested = false;
                 side_.callbacks++;
@@ -655,8 +400,8 @@ private:
                 side_.flushRequested = false;
                 std::vector<ParameterPoint> none;
                 setEvents(none);
-                OutputEvents out;
-                params_->flush(plugin_, &eventList_, &out.list);
+                ClapOutputEvents out;
+                params_->flush(plugin_, events_.in(), &out.list);
                 continue;
             }
             if (side_.restartRequested && processing_) {
@@ -664,32 +409,32 @@ private:
                 side_.restarts++;
                 std::fprintf(stderr, "plughost: %s asked for a restart; deactivated and activated again at sample %lld\n",
                              side_.pluginName.c_str(), (long long)steadyTime_);
-                side_.role = HostSide::Role::audio;
+                side_.role = ClapHostSide::Role::audio;
                 plugin_->stop_processing(plugin_);
-                side_.role = HostSide::Role::main;
+                side_.role = ClapHostSide::Role::main;
                 plugin_->deactivate(plugin_);
                 side_.activating = true;
                 bool ok = plugin_->activate(plugin_, rate_, 1, (uint32_t)maxBlock_);
                 side_.activating = false;
-                side_.role = HostSide::Role::audio;
+                side_.role = ClapHostSide::Role::audio;
                 processing_ = ok && plugin_->start_processing(plugin_);
-                side_.role = HostSide::Role::main;
+                side_.role = ClapHostSide::Role::main;
                 active_ = ok;
                 if (!processing_) side_.violation("the plug-in refused to activate again after its restart request");
                 continue;
             }
             break;
         }
-        if (side_.violations.empty()) return true;
-        error = side_.pluginName + " broke a CLAP rule: " + side_.violations.front();
-        for (size_t i = 1; i < side_.violations.size(); i++) error += "; " + side_.violations[i];
+        const std::vector<std::string> violations = side_.violationMessages();
+        if (violations.empty()) return true;
+        error = side_.pluginName + " broke a CLAP rule: " + violations.front();
+        for (size_t i = 1; i < violations.size(); i++) error += "; " + violations[i];
         return false;
     }
 
     std::string path_;
     ClapModule module_;
-    HostSide side_;
-    clap_host_t host_{};
+    ClapHostSide side_{"plughost", ClapHostSide::Threads::byRole};
     const clap_plugin_descriptor_t* descriptor_ = nullptr;
     const clap_plugin_t* plugin_ = nullptr;
     const clap_plugin_params_t* params_ = nullptr;
@@ -701,8 +446,7 @@ private:
     int64_t steadyTime_ = 0;
     std::vector<PluginParameter> parameters_;
     std::vector<uint32_t> flags_;
-    std::vector<clap_event_param_value_t> events_;
-    clap_input_events_t eventList_{};
+    ClapEventList events_;
     std::vector<std::vector<std::vector<float>>> inputs_, outputs_;  // port, channel, samples
     std::vector<std::vector<float*>> inputPointers_, outputPointers_;
     std::vector<clap_audio_buffer_t> inputBuffers_, outputBuffers_;
@@ -804,19 +548,13 @@ bool loadClapPlugins(const std::string& path, std::vector<std::string>& names, s
     return true;
 }
 
-std::unique_ptr<LoadedPlugin> openClap(const std::string& path, const std::string& id, std::string& error) {
-    std::unique_ptr<ClapPlugin> plugin(new ClapPlugin);
-    if (!plugin->open(path, id, error)) return nullptr;
-    return plugin;
-}
-
 }  // namespace
 
 // CLAP_PATH adds folders to the standard ones.
 extern const PluginFormat clapFormat = {"CLAP",
                                         "a module NAME.clap (a file; on macOS a bundle folder NAME.clap)",
                                         claimsClap,
-                                        openClap,
+                                        openPluginAs<ClapPlugin>,
                                         clapInfo,
                                         "~/.clap:/usr/lib/clap",
                                         "CLAP_PATH",

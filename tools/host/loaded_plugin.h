@@ -121,6 +121,15 @@ struct PluginFormat {
     bool (*loadPlugins)(const std::string& path, std::vector<std::string>& names, std::string& error);
 };
 
+// A format's `open`: a new plug-in of the loader's class, opened on the
+// path (the loader's open(path, which, error)), or null.
+template <typename Plugin>
+std::unique_ptr<LoadedPlugin> openPluginAs(const std::string& path, const std::string& which, std::string& error) {
+    std::unique_ptr<Plugin> plugin(new Plugin);
+    if (!plugin->open(path, which, error)) return nullptr;
+    return plugin;
+}
+
 // The format of `path`: the first whose claim it fits, the last (VST 3,
 // which also takes bare module files) otherwise.
 const PluginFormat& formatOf(const std::string& path);

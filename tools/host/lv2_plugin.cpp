@@ -1,8 +1,9 @@
 // The LV2 loader: the bundle read as an LV2 host reads it, through lilv
 // (its manifest and Turtle: the plug-in, its ports by kind, each control's
 // symbol, name, unit, range and default, its presets by label), the module
-// instantiated and run through lilv. The control inputs are the
-// parameters, identified by port index as the Turtle gives it; a control
+// instantiated and run through hostkit's LV2 loader, the tests' too. The
+// control inputs are the parameters, identified by port index as the
+// Turtle gives it; a control
 // is read once per run, so a value takes effect at a block's start. The
 // ports' values are the plug-in's whole state; presets are pset:Preset
 // resources of the bundle, chosen by rdfs:label.
@@ -12,7 +13,6 @@
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/units/units.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +20,9 @@
 #include <memory>
 
 #include "files.h"
+#include "loaded_module.h"
 #include "module_cpu.h"
+#include "paths.h"
 #include "text.h"
 
 std::string lv2NumberText(double v) {
@@ -33,15 +35,7 @@ namespace {
 
 const char rdfsLabel[] = "http://www.w3.org/2000/01/rdf-schema#label";
 
-std::string withoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-bool claimsLv2(const std::string& path) {
-    std::string p = withoutTrailingSlashes(path);
-    return p.size() > 4 && p.compare(p.size() - 4, 4, ".lv2") == 0;
-}
+bool claimsLv2(const std::string& path) { return hasExtension(path, ".lv2"); }
 
 // The unit's own symbol where the Turtle gives one, else the symbol of the
 // units vocabulary's unit.
@@ -55,16 +49,6 @@ const UnitSymbol unitSymbols[] = {
     {LV2_UNITS__bpm, "BPM"}, {LV2_UNITS__cent, "ct"}, {LV2_UNITS__semitone12TET, "semi"},
     {LV2_UNITS__degree, "deg"}, {LV2_UNITS__frame, "frames"}, {LV2_UNITS__beat, "beats"},
 };
-
-bool isFolder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
 
 const char expectedBundle[] = "expected a folder NAME.lv2 whose manifest.ttl names the plug-in";
 
@@ -84,9 +68,8 @@ bool Lv2Plugin::open(const std::string& path, const std::string& wantedUri, std:
         error = path_ + " is no LV2 bundle: it has no manifest.ttl; " + expectedBundle;
         return false;
     }
-    char* absolute = realpath(path_.c_str(), nullptr);
-    std::string folder = absolute ? absolute : path_;
-    std::free(absolute);
+    const std::string folder = absolutePath(path_);
+    folder_ = folder;
 
     // This bundle alone: a copy installed elsewhere under the same URI
     // must not stand in for it.
@@ -139,6 +122,7 @@ bool Lv2Plugin::open(const std::string& path, const std::string& wantedUri, std:
         error = path_ + " cannot load here: its module " + module + " is " + foreign;
         return false;
     }
+    moduleFile_ = module;
     OwnedNode presetClass(lilv_new_uri(world_, LV2_PRESETS__Preset));
     presetNodes_ = lilv_plugin_get_related(plugin_, presetClass);
     LILV_FOREACH(nodes, i, presetNodes_) lilv_world_load_resource(world_, lilv_nodes_get(presetNodes_, i));
@@ -219,12 +203,14 @@ bool Lv2Plugin::readPorts(std::string& error) {
 
 bool Lv2Plugin::activate(double sampleRate, int maxBlock) {
     deactivate();
-    if (!instance_ || instanceRate_ != sampleRate) {
-        if (instance_) lilv_instance_free(instance_);
+    if (!instance_.handle || instanceRate_ != sampleRate) {
+        instance_.cleanup();
         static const LV2_Feature* const noFeatures[] = {nullptr};
-        instance_ = lilv_plugin_instantiate(plugin_, sampleRate, noFeatures);
+        std::string ignored;
+        if (!module_.isOpen()) module_.open(moduleFile_, ignored);
+        instance_.instantiate(module_.descriptor(uri_), sampleRate, folder_ + "/", noFeatures);
         instanceRate_ = sampleRate;
-        if (!instance_) return fail(uri_ + " refused to instantiate at " + lv2NumberText(sampleRate) + " Hz");
+        if (!instance_.handle) return fail(uri_ + " refused to instantiate at " + lv2NumberText(sampleRate) + " Hz");
     }
     maxBlock_ = maxBlock;
     audio_.assign(ports_.size(), {});
@@ -238,9 +224,9 @@ bool Lv2Plugin::activate(double sampleRate, int maxBlock) {
         } else if (p.kind == Lv2PortKind::controlIn || p.kind == Lv2PortKind::controlOut) {
             data = &values_[p.index];
         }
-        lilv_instance_connect_port(instance_, p.index, data);
+        instance_.connect(p.index, data);
     }
-    lilv_instance_activate(instance_);
+    instance_.activate();
     active_ = true;
     return true;
 }
@@ -263,7 +249,7 @@ bool Lv2Plugin::process(const float* in, float* out, int n, const std::vector<Pa
             for (int i = 0; i < n; i++) buffer[i] = first && in ? in[i] : 0.0f;
             first = false;
         }
-    lilv_instance_run(instance_, (uint32_t)n);
+    instance_.run((uint32_t)n);
     for (const Lv2Port& p : ports_)
         if (p.kind == Lv2PortKind::audioOut) {
             if (out) std::copy(audio_[p.index].begin(), audio_[p.index].begin() + n, out);
@@ -333,12 +319,6 @@ bool Lv2Plugin::loadPreset(const std::string& label, std::string& error) {
 
 namespace {
 
-std::unique_ptr<LoadedPlugin> openLv2(const std::string& path, const std::string& uri, std::string& error) {
-    std::unique_ptr<Lv2Plugin> plugin(new Lv2Plugin);
-    if (!plugin->open(path, uri, error)) return nullptr;
-    return plugin;
-}
-
 // The plug-ins a bundle's Turtle describes, read through lilv without
 // instantiating any: a host lists them so. A description lilv cannot verify
 // (a name, a module, ports) is no plug-in of this bundle: bundles of presets
@@ -355,9 +335,7 @@ BundleReading readLv2Plugins(const std::string& path, std::vector<std::string>& 
                "plug-ins; not read";
         return BundleReading::refused;
     }
-    char* absolute = realpath(bundle.c_str(), nullptr);
-    const std::string folder = absolute ? absolute : bundle;
-    std::free(absolute);
+    const std::string folder = absolutePath(bundle);
     LilvWorld* world = lilv_world_new();
     {
         OwnedNode uri(lilv_new_file_uri(world, nullptr, (folder + "/").c_str()));
@@ -378,7 +356,7 @@ BundleReading readLv2Plugins(const std::string& path, std::vector<std::string>& 
 
 // LV2_PATH, when set, is the whole search path, as lilv takes it.
 extern const PluginFormat lv2Format = {"LV2",   "a folder NAME.lv2 (its manifest.ttl names the plug-in)",
-                                       claimsLv2, openLv2,
+                                       claimsLv2, openPluginAs<Lv2Plugin>,
                                        lv2Info, "~/.lv2:/usr/local/lib/lv2:/usr/lib/lv2",
                                        "LV2_PATH", true,
                                        readLv2Plugins, nullptr};

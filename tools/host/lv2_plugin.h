@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "loaded_plugin.h"
+#include "lv2_hosting.h"
+#include "non_copyable.h"
 
 // A port's value as the host writes it: no unit, up to 7 digits.
 std::string lv2NumberText(double v);
@@ -28,12 +30,10 @@ struct Lv2Port {
 };
 
 // A node lilv hands out for the caller to free.
-struct OwnedNode {
+struct OwnedNode : NonCopyable {
     LilvNode* node;
     explicit OwnedNode(LilvNode* n) : node(n) {}
     ~OwnedNode() { lilv_node_free(node); }
-    OwnedNode(const OwnedNode&) = delete;
-    OwnedNode& operator=(const OwnedNode&) = delete;
     operator const LilvNode*() const { return node; }
 };
 
@@ -41,7 +41,7 @@ class Lv2Plugin : public LoadedPlugin {
 public:
     ~Lv2Plugin() override {
         deactivate();
-        if (instance_) lilv_instance_free(instance_);
+        instance_.cleanup();
         lilv_nodes_free(presetNodes_);
         if (world_) lilv_world_free(world_);
     }
@@ -82,7 +82,7 @@ public:
 
     bool activate(double sampleRate, int maxBlock) override;
     void deactivate() override {
-        if (active_) lilv_instance_deactivate(instance_);
+        if (active_) instance_.deactivate();
         active_ = false;
     }
     // Activation starts the plug-in from rest, and its first run with
@@ -91,13 +91,13 @@ public:
     // them to any value it brings, as a VST 3 processor glides from the
     // values of its flush block. From rest, silence leaves a filter at rest.
     bool settle(const std::vector<ParameterPoint>& values) override {
-        if (!instance_) return fail("the plug-in is not instantiated");
+        if (!instance_.handle) return fail("the plug-in is not instantiated");
         for (const auto& v : values) values_[v.id] = (float)toPlain(v.id, v.normalized);
         deactivate();
-        lilv_instance_activate(instance_);
+        instance_.activate();
         active_ = true;
         for (auto& buffer : audio_) std::fill(buffer.begin(), buffer.end(), 0.0f);
-        lilv_instance_run(instance_, 1);
+        instance_.run(1);
         return true;
     }
     bool process(const float* in, float* out, int n, const std::vector<ParameterPoint>& points) override;
@@ -124,10 +124,13 @@ private:
     std::string presetLabels() const;
 
     std::string path_, uri_;
+    std::string folder_, moduleFile_;  // absolute
     LilvWorld* world_ = nullptr;
     const LilvPlugin* plugin_ = nullptr;
     LilvNodes* presetNodes_ = nullptr;
-    LilvInstance* instance_ = nullptr;
+    // The module loads at the first activation, as a host instantiates.
+    Lv2Module module_;
+    Lv2Handle instance_;
     double instanceRate_ = 0;
     bool active_ = false;
     int maxBlock_ = 0;

@@ -3,13 +3,13 @@
 // one loader file defining its PluginFormat, and one line here.
 #include <dirent.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "loaded_plugin.h"
+#include "paths.h"
 
 extern const PluginFormat vst3Format;
 extern const PluginFormat clapFormat;
@@ -96,13 +96,10 @@ static void findIn(const PluginFormat* f, const std::string& folder, std::vector
         // Only a name this format claims: VST 3 takes any path
         // given to it, so in a folder its bundles are told by ".vst3".
         const std::string path = folder + "/" + name;
-        const std::string vst3Suffix = ".vst3";
-        const bool vst3Bundle = name.size() > vst3Suffix.size() &&
-                                name.compare(name.size() - vst3Suffix.size(), vst3Suffix.size(), vst3Suffix) == 0;
-        struct stat st;
+        const bool vst3Bundle = hasExtension(name, ".vst3");
         if (&formatOf(path) == f && (f != &vst3Format || vst3Bundle))
             names.push_back(path);
-        else if (subfolders && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        else if (subfolders && isFolder(path))
             below.push_back(path);
     }
     closedir(dir);

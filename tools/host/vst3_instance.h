@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host_objects.h"
+#include "non_copyable.h"
 #include "vst3/vst3_abi.h"
 
 struct ParameterDescription {
@@ -17,12 +18,9 @@ struct ParameterDescription {
     std::string units;
 };
 
-class Vst3Instance {
+class Vst3Instance : NonCopyable {
 public:
-    Vst3Instance() = default;
     ~Vst3Instance() { close(); }
-    Vst3Instance(const Vst3Instance&) = delete;
-    Vst3Instance& operator=(const Vst3Instance&) = delete;
 
     // Creates the first audio-effect class of the factory (or the class with
     // this 32-hex-digit ID), its controller, initializes both with the host

@@ -2,7 +2,6 @@
 // and entered, one effect class created with its controller, and driven
 // through the host's face. Values go in normalized, as parameter queues;
 // state is the component's; presets are .vstpreset files.
-#include <sys/stat.h>
 
 #include <cstring>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "json_reader.h"
 #include "loaded_module.h"
 #include "loaded_plugin.h"
+#include "paths.h"
 #include "text.h"
 #include "vst3_instance.h"
 #include "vstpreset.h"
@@ -172,11 +172,6 @@ bool Vst3Plugin::loadPreset(const std::string& path, std::string& error) {
 
 bool claimsVst3(const std::string&) { return true; }
 
-bool isFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The audio effects (processors) a bundle's moduleinfo.json lists, as its
 // factory would: a host reads them there instead of loading the module.
 BundleReading readVst3Plugins(const std::string& bundle, std::vector<std::string>& names, std::string& note) {
@@ -184,7 +179,7 @@ BundleReading readVst3Plugins(const std::string& bundle, std::vector<std::string
     const std::string file = bundle + "/" + inside;
     // Without a module for this platform the list would promise what does
     // not load; the module's loader says what the bundle lacks.
-    if (!isFile(file) || !isFile(LoadedModule::moduleFileOf(bundle))) return BundleReading::needsItsModule;
+    if (!isRegularFile(file) || !isRegularFile(LoadedModule::moduleFileOf(bundle))) return BundleReading::needsItsModule;
     std::vector<uint8_t> bytes;
     std::string error;
     JsonValue info;
@@ -220,17 +215,11 @@ bool loadVst3Plugins(const std::string& bundle, std::vector<std::string>& names,
     return true;
 }
 
-std::unique_ptr<LoadedPlugin> openVst3(const std::string& path, const std::string& classHex, std::string& error) {
-    std::unique_ptr<Vst3Plugin> plugin(new Vst3Plugin);
-    if (!plugin->open(path, classHex, error)) return nullptr;
-    return plugin;
-}
-
 }  // namespace
 
 // VST3_PATH, when set, is the whole search path, as Ardour takes it.
 extern const PluginFormat vst3Format = {"VST 3",   "a folder NAME.vst3, or a bare module file; any other path",
-                                        claimsVst3, openVst3,
+                                        claimsVst3, openPluginAs<Vst3Plugin>,
                                         vst3Info,  "~/.vst3:/usr/lib/vst3:/usr/local/lib/vst3",
                                         "VST3_PATH", true,
                                         readVst3Plugins, loadVst3Plugins};

@@ -1,11 +1,12 @@
 #include "loaded_module.h"
 
 #include "module_cpu.h"
+#include "paths.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -15,21 +16,6 @@
 #endif
 
 using namespace vst3;
-
-static bool isDirectory(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-static bool isFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-static bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
 
 static std::string bundleStem(std::string bundle) {
     while (bundle.size() > 1 && (bundle.back() == '/' || bundle.back() == '\\')) bundle.pop_back();
@@ -50,13 +36,17 @@ static const char pathSeparator = '\\';
 static std::string platformModuleName(const std::string& stem) { return stem + ".vst3"; }
 // A DLL starts with 'MZ'.
 static bool looksLikeModule(const unsigned char* head, size_t n) { return n >= 2 && head[0] == 'M' && head[1] == 'Z'; }
-static void* platformLoad(const std::string& path, std::string& error) {
+static void* platformLoad(const std::string& path, std::string& error, bool = false) {
     HMODULE h = LoadLibraryA(path.c_str());
     if (!h) error = "LoadLibrary failed, error " + std::to_string(GetLastError());
     return (void*)h;
 }
 static void* platformSymbol(void* handle, const char* name) { return (void*)GetProcAddress((HMODULE)handle, name); }
 static void platformUnload(void* handle) { FreeLibrary((HMODULE)handle); }
+static std::string platformAbsolute(const std::string& path) {
+    char full[MAX_PATH];
+    return _fullpath(full, path.c_str(), sizeof full) ? std::string(full) : path;
+}
 // DllMain already ran; InitDll/ExitDll are optional.
 static bool platformEnter(void* handle) {
     auto init = (bool (*)())platformSymbol(handle, "InitDll");
@@ -82,13 +72,22 @@ static bool looksLikeModule(const unsigned char* head, size_t n) {
 static std::string platformModuleName(const std::string& stem) { return stem + ".so"; }
 static bool looksLikeModule(const unsigned char* head, size_t n) { return n >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0; }
 #endif
-static void* platformLoad(const std::string& path, std::string& error) {
-    void* h = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (!h) error = dlerror();
+static void* platformLoad(const std::string& path, std::string& error, bool bindNow = false) {
+    void* h = dlopen(path.c_str(), (bindNow ? RTLD_NOW : RTLD_LAZY) | RTLD_LOCAL);
+    if (!h) {
+        const char* why = dlerror();
+        error = why ? why : "unknown reason";
+    }
     return h;
 }
 static void* platformSymbol(void* handle, const char* name) { return dlsym(handle, name); }
 static void platformUnload(void* handle) { dlclose(handle); }
+static std::string platformAbsolute(const std::string& path) {
+    char* full = realpath(path.c_str(), nullptr);
+    const std::string out = full ? full : path;
+    std::free(full);
+    return out;
+}
 #if defined(__APPLE__)
 // bundleEntry takes a CFBundleRef; a host without CoreFoundation passes the
 // loader's handle.
@@ -109,6 +108,11 @@ static bool platformExit(void* handle) {
 #endif
 // ------------------------------------------------------------------------
 
+void* loadLibraryNow(const std::string& file, std::string& error) { return platformLoad(file, error, true); }
+void* librarySymbol(void* library, const char* name) { return platformSymbol(library, name); }
+void unloadLibrary(void* library) { platformUnload(library); }
+std::string absolutePath(const std::string& path) { return platformAbsolute(path); }
+
 std::string LoadedModule::moduleFileOf(const std::string& bundle) {
     if (isFile(bundle)) return bundle;
     std::string stem = bundleStem(bundle);
@@ -123,7 +127,7 @@ static std::string platformFoldersIn(const std::string& contents) {
     if (DIR* d = opendir(contents.c_str())) {
         while (dirent* e = readdir(d)) {
             std::string name = e->d_name;
-            if (name == "." || name == ".." || name == "Resources" || !isDirectory(contents + pathSeparator + name))
+            if (name == "." || name == ".." || name == "Resources" || !isFolder(contents + pathSeparator + name))
                 continue;
             list += (list.empty() ? "" : ", ") + name;
         }
@@ -142,9 +146,9 @@ static bool locateModule(const std::string& bundle, std::string& moduleFile, std
         error = bundle + ": no such file or folder; " + expected;
         return false;
     }
-    if (isDirectory(bundle)) {
+    if (isFolder(bundle)) {
         std::string contents = bundle + pathSeparator + "Contents";
-        if (!isDirectory(contents)) {
+        if (!isFolder(contents)) {
             error = bundle + " is no VST 3 bundle: it has no Contents folder; " + expected;
             return false;
         }

@@ -9,13 +9,21 @@
 #include <string>
 
 #include "vst3/vst3_abi.h"
+#include "non_copyable.h"
 
-class LoadedModule {
+// The system's loader, for a module of any format: the file loaded with
+// every symbol bound at once (null with the loader's reason in `error`), a
+// symbol of it, and unloading it.
+void* loadLibraryNow(const std::string& file, std::string& error);
+void* librarySymbol(void* library, const char* name);
+void unloadLibrary(void* library);
+// The path made absolute (symbolic links resolved where the system does);
+// the path itself when it cannot be.
+std::string absolutePath(const std::string& path);
+
+class LoadedModule : NonCopyable {
 public:
-    LoadedModule() = default;
     ~LoadedModule() { close(); }
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
 
     // The module file of a bundle for this platform: on Linux
     // <bundle>/Contents/<the build's CPU folder, x86_64-linux or

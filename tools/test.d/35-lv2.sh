@@ -61,7 +61,8 @@ for symbol in in out cutoff; do expect "^\s*Symbol:\s+$symbol$"; done
 expect '^\s*Minimum:\s+20\.0+$'
 expect '^\s*Maximum:\s+20000\.0+$'
 expect '^\s*Default:\s+1000\.0+$'
-mapfile -t names < <(sed -n 's/^ *{"\([^"]*\)", *[0-9][0-9]*}.*$/\1/p' src/plugin/factory_presets.h)
+mapfile -t names < <("$build/tools/factorypresets/hv_factorypresets" | cut -f1)
+((${#names[@]} > 0)) || { echo "lv2: hv_factorypresets lists no preset" >&2; exit 1; }
 for name in "${names[@]}"; do expect "^\s+$name$"; done
 echo "lv2: lilv lists the plug-in, 3 ports and ${#names[@]} presets"
 

@@ -160,7 +160,7 @@ grep -q 'file:///usr/lib/lv2/hv_example_fx_lp1.lv2/' <<<"$info" || fail "lilv ta
 # lv2info lists the presets' labels below "Presets:", up to a blank line;
 # they are the factory presets' table, one each.
 listed=$(awk '/^\tPresets:/ { on = 1; next } on && /^[ \t]*$/ { exit } on { sub(/^[ \t]+/, ""); print }' <<<"$info" | LC_ALL=C sort)
-factory_names=$(sed -n 's/^ *{"\([^"]*\)", [0-9.]*},.*/\1/p' src/plugin/factory_presets.h | LC_ALL=C sort)
+factory_names=$("$root/build/default/tools/factorypresets/hv_factorypresets" | cut -f1 | LC_ALL=C sort)
 [[ -n $factory_names && "$listed" == "$factory_names" ]] ||
   fail "lv2info lists the presets '$(echo $listed)', not the factory presets '$(echo $factory_names)'"
 echo "debian: lilv finds $uri in /usr/lib/lv2 with its $(grep -c . <<<"$listed") presets"

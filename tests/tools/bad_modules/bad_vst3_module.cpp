@@ -1,31 +1,13 @@
 // A VST 3 module that misbehaves when a host's scan loads it, in the one way
-// its build names: HV_CRASH_AT_LOAD (a constructor that writes through a null
-// pointer), HV_CRASH_IN_FACTORY (GetPluginFactory does), HV_HANG
-// (GetPluginFactory never returns, nor does the process it starts),
-// HV_PRINT (it writes to standard output, then answers), HV_LEAK (each call
-// takes memory it never gives back, then answers). Built without
-// sanitizers, as a foreign module is.
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
-
+// its build names (misbehaviour.h): each GetPluginFactory call is where it
+// crashes, hangs, prints or leaks. Built without sanitizers, as a foreign
+// module is.
+#include "misbehaviour.h"
 #include "vst3/vst3_abi.h"
 
 using namespace vst3;
 
 namespace {
-
-#if defined(HV_CRASH_AT_LOAD) || defined(HV_CRASH_IN_FACTORY)
-int* volatile nowhere = nullptr;
-#endif
-#if defined(HV_LEAK)
-void* volatile lastTaken = nullptr;
-#endif
-
-#if defined(HV_CRASH_AT_LOAD)
-__attribute__((constructor)) void crashWhenLoaded() { *nowhere = 1; }
-#endif
 
 tresult VST3_API fQuery(IPluginFactory3* that, const TUID iid, void** obj) {
     if (uidEqual(iid, FUnknown_iid) || uidEqual(iid, IPluginFactory_iid)) {
@@ -66,20 +48,8 @@ IPluginFactory3 factory = {&factoryVtbl};
 }  // namespace
 
 VST3_EXPORT IPluginFactory* VST3_API GetPluginFactory() {
-#if defined(HV_CRASH_IN_FACTORY)
-    *nowhere = 1;
-#elif defined(HV_HANG)
-    // With a process of its own that hangs too, as a module's helper would.
-    fork();
-    for (;;) sleep(1);
-#elif defined(HV_PRINT)
-    printf("bad module: a message on standard output\n");
-#elif defined(HV_LEAK)
-    // Through a volatile pointer, so that the compiler keeps the allocation.
-    lastTaken = malloc(256 * 1024);
-    memset(lastTaken, 1, 256 * 1024);
-    lastTaken = nullptr;
-#endif
+    misbehaveWhenAskedForTheFactory();
+    misbehaveWhenStarted();
     return &factory;
 }
 VST3_EXPORT bool ModuleEntry(void*) { return true; }

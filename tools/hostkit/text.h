@@ -1,10 +1,13 @@
 // Text helpers for the host: UTF-16 <-> UTF-8 and identifiers as hex.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "vst3/vst3_abi.h"
 
+// The code point `c` appended to `out` in UTF-8.
+void appendUtf8(std::string& out, uint32_t c);
 // UTF-16 text of at most `capacity` code units (stops at the first zero).
 std::string utf8FromUtf16(const vst3::char16* text, size_t capacity);
 // Writes text into a UTF-16 buffer of `capacity` units, always zero-terminated.

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "text.h"
+
 const JsonValue* JsonValue::member(const std::string& key) const {
     for (const auto& m : members)
         if (m.first == key) return &m.second;
@@ -50,23 +52,6 @@ private:
         pos_ += n;
         return true;
     }
-    static void appendUtf8(std::string& out, unsigned long c) {
-        if (c < 0x80) {
-            out += (char)c;
-        } else if (c < 0x800) {
-            out += (char)(0xC0 | (c >> 6));
-            out += (char)(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += (char)(0xE0 | (c >> 12));
-            out += (char)(0x80 | ((c >> 6) & 0x3F));
-            out += (char)(0x80 | (c & 0x3F));
-        } else {
-            out += (char)(0xF0 | (c >> 18));
-            out += (char)(0x80 | ((c >> 12) & 0x3F));
-            out += (char)(0x80 | ((c >> 6) & 0x3F));
-            out += (char)(0x80 | (c & 0x3F));
-        }
-    }
     bool hex4(unsigned long& c) {
         if (pos_ + 4 > s_.size()) return fail("a short \\u escape");
         c = 0;
@@ -109,7 +94,7 @@ private:
                 } else if (c1 >= 0xD800 && c1 < 0xE000) {
                     return fail("a lone surrogate");
                 }
-                appendUtf8(out, c1);
+                appendUtf8(out, (uint32_t)c1);
                 break;
             }
             default: return fail("an unknown escape");
