@@ -4,8 +4,9 @@
 # through the installed VST 3 bundle with our command-line host (plughost),
 # draws the plug-in's response, and renders the same sweep and a factory
 # preset through the installed LV2 bundle, and the preset through the
-# installed CLAP module, counting the samples that differ from the VST 3
-# renders.
+# installed CLAP module (found through its preset-discovery factory, as a
+# CLAP host's browser finds it), counting the samples that differ from the
+# VST 3 renders.
 #
 #   bash tools/demo.sh [INPUT] [--prefix DIR] [--out DIR]
 #
@@ -141,10 +142,12 @@ if ((has_lv2)); then
   LV2 output:       $out/demo-lv2-output.wav  ($(differing "$out/demo-output.wav" "$out/demo-lv2-output.wav") samples differ from the VST 3 render)
   LV2 with preset:  $out/demo-lv2-warm-tape.wav  (\"Warm Tape\"; $(differing "$out/demo-warm-tape.wav" "$out/demo-lv2-warm-tape.wav") samples differ from the VST 3 render)"
 fi
-# The same preset file through the installed CLAP module, which loads its
-# state chunk. (A CLAP host moves automation linearly in Hz, not through the
-# octaves, so the sweep would be another curve.)
-"$host" render "$clap" "$input" "$out/demo-clap-warm-tape.wav" --preset "$presets/Warm Tape.vstpreset"
+# The same preset through the installed CLAP module, by the name its
+# preset-discovery factory reports, loaded by its load key. (A CLAP host
+# moves automation linearly in Hz, not through the octaves, so the sweep
+# would be another curve.)
+"$host" info "$clap" | sed -n '/presets:/,/activates/p' | sed '$d'
+"$host" render "$clap" "$input" "$out/demo-clap-warm-tape.wav" --preset "Warm Tape"
 clap_text="
   CLAP with preset: $out/demo-clap-warm-tape.wav  (\"Warm Tape\"; $(differing "$out/demo-warm-tape.wav" "$out/demo-clap-warm-tape.wav") samples differ from the VST 3 render)"
 

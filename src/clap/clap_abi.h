@@ -321,6 +321,156 @@ struct clap_host_log_t {
     void(CLAP_ABI* log)(const clap_host_t* host, int32_t severity, const char* msg);
 };
 
+// Host extensions the plug-in calls after a preset load: the values changed
+// (params rescan with CLAP_PARAM_RESCAN_VALUES) and the state with them
+// (state mark_dirty). Their ids are the plug-in extensions' ids.
+struct clap_host_params_t {
+    void(CLAP_ABI* rescan)(const clap_host_t* host, uint32_t flags);
+    void(CLAP_ABI* clear)(const clap_host_t* host, clap_id param_id, uint32_t flags);
+    void(CLAP_ABI* request_flush)(const clap_host_t* host);
+};
+
+enum : uint32_t {
+    CLAP_PARAM_RESCAN_VALUES = 1,
+    CLAP_PARAM_RESCAN_TEXT = 2,
+    CLAP_PARAM_RESCAN_INFO = 4,
+    CLAP_PARAM_RESCAN_ALL = 8,
+};
+
+struct clap_host_state_t {
+    void(CLAP_ABI* mark_dirty)(const clap_host_t* host);
+};
+
+// ------------------------------------------------------------------ presets
+//
+// The preset-discovery factory (reached through clap_entry.get_factory): it
+// makes providers, which tell a host's indexer where the presets lie and
+// report each one to the host's metadata receiver. The preset-load
+// extension of an instance loads what a provider reported, and tells the
+// host through the host's table of the same id. Each id has a
+// compatibility twin, the last draft's, with the same tables.
+
+#define CLAP_PRESET_DISCOVERY_FACTORY_ID "clap.preset-discovery-factory/2"
+#define CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT "clap.preset-discovery-factory/draft-2"
+#define CLAP_EXT_PRESET_LOAD "clap.preset-load/2"
+#define CLAP_EXT_PRESET_LOAD_COMPAT "clap.preset-load.draft/2"
+
+typedef uint64_t clap_timestamp;  // seconds since 1970-01-01 00:00 UTC; 0 unknown
+enum : clap_timestamp { CLAP_TIMESTAMP_UNKNOWN = 0 };
+
+// Location kinds and preset flags: plain uint32_t in every field and argument.
+enum : uint32_t { CLAP_PRESET_DISCOVERY_LOCATION_FILE = 0, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN = 1 };
+enum : uint32_t {
+    CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT = 1,
+    CLAP_PRESET_DISCOVERY_IS_USER_CONTENT = 2,
+    CLAP_PRESET_DISCOVERY_IS_DEMO_CONTENT = 4,
+    CLAP_PRESET_DISCOVERY_IS_FAVORITE = 8,
+};
+
+struct clap_universal_plugin_id_t {
+    const char* abi;  // "clap", "vst3", ...
+    const char* id;
+};
+
+struct clap_preset_discovery_filetype_t {
+    const char* name;
+    const char* description;     // may be null
+    const char* file_extension;  // without the dot; null or empty: every file
+};
+
+struct clap_preset_discovery_location_t {
+    uint32_t flags;
+    const char* name;
+    uint32_t kind;
+    const char* location;  // LOCATION_PLUGIN: null
+};
+
+struct clap_preset_discovery_soundpack_t {
+    uint32_t flags;
+    const char* id;
+    const char* name;
+    const char* description;
+    const char* homepage_url;
+    const char* vendor;
+    const char* image_path;
+    clap_timestamp release_timestamp;
+};
+
+struct clap_preset_discovery_metadata_receiver_t {
+    void* receiver_data;
+    void(CLAP_ABI* on_error)(const clap_preset_discovery_metadata_receiver_t* receiver, int32_t os_error,
+                             const char* error_message);
+    bool(CLAP_ABI* begin_preset)(const clap_preset_discovery_metadata_receiver_t* receiver, const char* name,
+                                 const char* load_key);
+    void(CLAP_ABI* add_plugin_id)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                                  const clap_universal_plugin_id_t* plugin_id);
+    void(CLAP_ABI* set_soundpack_id)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                                     const char* soundpack_id);
+    void(CLAP_ABI* set_flags)(const clap_preset_discovery_metadata_receiver_t* receiver, uint32_t flags);
+    void(CLAP_ABI* add_creator)(const clap_preset_discovery_metadata_receiver_t* receiver, const char* creator);
+    void(CLAP_ABI* set_description)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                                    const char* description);
+    void(CLAP_ABI* set_timestamps)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                                   clap_timestamp creation_time, clap_timestamp modification_time);
+    void(CLAP_ABI* add_feature)(const clap_preset_discovery_metadata_receiver_t* receiver, const char* feature);
+    void(CLAP_ABI* add_extra_info)(const clap_preset_discovery_metadata_receiver_t* receiver, const char* key,
+                                   const char* value);
+};
+
+struct clap_preset_discovery_provider_descriptor_t {
+    clap_version_t clap_version;
+    const char* id;
+    const char* name;
+    const char* vendor;  // may be null
+};
+
+struct clap_preset_discovery_provider_t {
+    const clap_preset_discovery_provider_descriptor_t* desc;
+    void* provider_data;
+    bool(CLAP_ABI* init)(const clap_preset_discovery_provider_t* provider);
+    void(CLAP_ABI* destroy)(const clap_preset_discovery_provider_t* provider);
+    bool(CLAP_ABI* get_metadata)(const clap_preset_discovery_provider_t* provider, uint32_t location_kind,
+                                 const char* location, const clap_preset_discovery_metadata_receiver_t* receiver);
+    const void*(CLAP_ABI* get_extension)(const clap_preset_discovery_provider_t* provider, const char* extension_id);
+};
+
+struct clap_preset_discovery_indexer_t {
+    clap_version_t clap_version;
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* version;
+    void* indexer_data;
+    bool(CLAP_ABI* declare_filetype)(const clap_preset_discovery_indexer_t* indexer,
+                                     const clap_preset_discovery_filetype_t* filetype);
+    bool(CLAP_ABI* declare_location)(const clap_preset_discovery_indexer_t* indexer,
+                                     const clap_preset_discovery_location_t* location);
+    bool(CLAP_ABI* declare_soundpack)(const clap_preset_discovery_indexer_t* indexer,
+                                      const clap_preset_discovery_soundpack_t* soundpack);
+    const void*(CLAP_ABI* get_extension)(const clap_preset_discovery_indexer_t* indexer, const char* extension_id);
+};
+
+struct clap_preset_discovery_factory_t {
+    uint32_t(CLAP_ABI* count)(const clap_preset_discovery_factory_t* factory);
+    const clap_preset_discovery_provider_descriptor_t*(CLAP_ABI* get_descriptor)(
+        const clap_preset_discovery_factory_t* factory, uint32_t index);
+    const clap_preset_discovery_provider_t*(CLAP_ABI* create)(const clap_preset_discovery_factory_t* factory,
+                                                             const clap_preset_discovery_indexer_t* indexer,
+                                                             const char* provider_id);
+};
+
+struct clap_plugin_preset_load_t {
+    bool(CLAP_ABI* from_location)(const clap_plugin_t* plugin, uint32_t location_kind, const char* location,
+                                  const char* load_key);
+};
+
+struct clap_host_preset_load_t {
+    void(CLAP_ABI* on_error)(const clap_host_t* host, uint32_t location_kind, const char* location,
+                             const char* load_key, int32_t os_error, const char* msg);
+    void(CLAP_ABI* loaded)(const clap_host_t* host, uint32_t location_kind, const char* location,
+                           const char* load_key);
+};
+
 }  // extern "C"
 
 // ------------------------------------------------------------------ layouts
@@ -495,11 +645,85 @@ CLAP_LAYOUT(clap_plugin_tail_t, 8, 8);
 CLAP_LAYOUT(clap_host_thread_check_t, 16, 8);
 CLAP_AT(clap_host_thread_check_t, is_audio_thread, 8);
 CLAP_LAYOUT(clap_host_log_t, 8, 8);
+CLAP_LAYOUT(clap_host_params_t, 24, 8);
+CLAP_AT(clap_host_params_t, clear, 8);
+CLAP_AT(clap_host_params_t, request_flush, 16);
+CLAP_LAYOUT(clap_host_state_t, 8, 8);
+
+CLAP_LAYOUT(clap_timestamp, 8, 8);
+CLAP_LAYOUT(clap_universal_plugin_id_t, 16, 8);
+CLAP_AT(clap_universal_plugin_id_t, id, 8);
+
+CLAP_LAYOUT(clap_preset_discovery_filetype_t, 24, 8);
+CLAP_AT(clap_preset_discovery_filetype_t, description, 8);
+CLAP_AT(clap_preset_discovery_filetype_t, file_extension, 16);
+
+CLAP_LAYOUT(clap_preset_discovery_location_t, 32, 8);
+CLAP_AT(clap_preset_discovery_location_t, flags, 0);
+CLAP_AT(clap_preset_discovery_location_t, name, 8);
+CLAP_AT(clap_preset_discovery_location_t, kind, 16);
+CLAP_AT(clap_preset_discovery_location_t, location, 24);
+
+CLAP_LAYOUT(clap_preset_discovery_soundpack_t, 64, 8);
+CLAP_AT(clap_preset_discovery_soundpack_t, id, 8);
+CLAP_AT(clap_preset_discovery_soundpack_t, name, 16);
+CLAP_AT(clap_preset_discovery_soundpack_t, description, 24);
+CLAP_AT(clap_preset_discovery_soundpack_t, homepage_url, 32);
+CLAP_AT(clap_preset_discovery_soundpack_t, vendor, 40);
+CLAP_AT(clap_preset_discovery_soundpack_t, image_path, 48);
+CLAP_AT(clap_preset_discovery_soundpack_t, release_timestamp, 56);
+
+CLAP_LAYOUT(clap_preset_discovery_metadata_receiver_t, 88, 8);
+CLAP_AT(clap_preset_discovery_metadata_receiver_t, on_error, 8);
+CLAP_AT(clap_preset_discovery_metadata_receiver_t, begin_preset, 16);
+CLAP_AT(clap_preset_discovery_metadata_receiver_t, add_plugin_id, 24);
+CLAP_AT(clap_preset_discovery_metadata_receiver_t, set_soundpack_id, 32);
+CLAP_AT(clap_preset_discovery_metadata_receiver_t, set_flags, 40);
+CLAP_AT(clap_preset_discovery_metadata_receiver_t, add_creator, 48);
+CLAP_AT(clap_preset_discovery_metadata_receiver_t, set_description, 56);
+CLAP_AT(clap_preset_discovery_metadata_receiver_t, set_timestamps, 64);
+CLAP_AT(clap_preset_discovery_metadata_receiver_t, add_feature, 72);
+CLAP_AT(clap_preset_discovery_metadata_receiver_t, add_extra_info, 80);
+
+CLAP_LAYOUT(clap_preset_discovery_provider_descriptor_t, 40, 8);
+CLAP_AT(clap_preset_discovery_provider_descriptor_t, id, 16);
+CLAP_AT(clap_preset_discovery_provider_descriptor_t, name, 24);
+CLAP_AT(clap_preset_discovery_provider_descriptor_t, vendor, 32);
+
+CLAP_LAYOUT(clap_preset_discovery_provider_t, 48, 8);
+CLAP_AT(clap_preset_discovery_provider_t, provider_data, 8);
+CLAP_AT(clap_preset_discovery_provider_t, init, 16);
+CLAP_AT(clap_preset_discovery_provider_t, destroy, 24);
+CLAP_AT(clap_preset_discovery_provider_t, get_metadata, 32);
+CLAP_AT(clap_preset_discovery_provider_t, get_extension, 40);
+
+CLAP_LAYOUT(clap_preset_discovery_indexer_t, 88, 8);
+CLAP_AT(clap_preset_discovery_indexer_t, name, 16);
+CLAP_AT(clap_preset_discovery_indexer_t, vendor, 24);
+CLAP_AT(clap_preset_discovery_indexer_t, url, 32);
+CLAP_AT(clap_preset_discovery_indexer_t, version, 40);
+CLAP_AT(clap_preset_discovery_indexer_t, indexer_data, 48);
+CLAP_AT(clap_preset_discovery_indexer_t, declare_filetype, 56);
+CLAP_AT(clap_preset_discovery_indexer_t, declare_location, 64);
+CLAP_AT(clap_preset_discovery_indexer_t, declare_soundpack, 72);
+CLAP_AT(clap_preset_discovery_indexer_t, get_extension, 80);
+
+CLAP_LAYOUT(clap_preset_discovery_factory_t, 24, 8);
+CLAP_AT(clap_preset_discovery_factory_t, get_descriptor, 8);
+CLAP_AT(clap_preset_discovery_factory_t, create, 16);
+
+CLAP_LAYOUT(clap_plugin_preset_load_t, 8, 8);
+CLAP_LAYOUT(clap_host_preset_load_t, 16, 8);
+CLAP_AT(clap_host_preset_load_t, loaded, 8);
 
 static_assert(sizeof(CLAP_PLUGIN_FACTORY_ID) - 1 == 19 && sizeof(CLAP_EXT_AUDIO_PORTS) - 1 == 16 &&
                   sizeof(CLAP_EXT_PARAMS) - 1 == 11 && sizeof(CLAP_EXT_STATE) - 1 == 10 &&
                   sizeof(CLAP_EXT_LATENCY) - 1 == 12 && sizeof(CLAP_EXT_TAIL) - 1 == 9,
               "id strings as the interface spells them");
+static_assert(sizeof(CLAP_PRESET_DISCOVERY_FACTORY_ID) - 1 == 31 &&
+                  sizeof(CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) - 1 == 37 &&
+                  sizeof(CLAP_EXT_PRESET_LOAD) - 1 == 18 && sizeof(CLAP_EXT_PRESET_LOAD_COMPAT) - 1 == 24,
+              "the preset ids as the interface spells them");
 
 #undef CLAP_LAYOUT
 #undef CLAP_AT

@@ -1,10 +1,11 @@
 // The module's one export, clap_entry: init and deinit, counted so that a
 // host (or a wrapper inside it) may load the module several times and init
 // it again after deinit, and get_factory, which serves the plug-in factory
-// and nothing else.
+// and the preset-discovery factory (under its id and its compatibility id).
 #include "../plugin/machine.h"
 #include "description.h"
 #include "factory.h"
+#include "preset_discovery.h"
 
 namespace {
 
@@ -30,9 +31,12 @@ void CLAP_ABI entryDeinit(void) {
     spinFlagRelease(&entryLock);
 }
 
-// Any thread, concurrently too: the factory is constant data.
+// Any thread, concurrently too: the factories are constant data.
 const void* CLAP_ABI entryGetFactory(const char* factoryId) {
     if (clapSameText(factoryId, CLAP_PLUGIN_FACTORY_ID)) return &clapFactory;
+    if (clapSameText(factoryId, CLAP_PRESET_DISCOVERY_FACTORY_ID) ||
+        clapSameText(factoryId, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT))
+        return &clapPresetDiscoveryFactory;
     return nullptr;
 }
 

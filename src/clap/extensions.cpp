@@ -53,5 +53,6 @@ const void* CLAP_ABI clapGetExtension(const clap_plugin_t* face, const char* id)
     if (clapSameText(id, CLAP_EXT_STATE)) return &clapState;
     if (clapSameText(id, CLAP_EXT_LATENCY)) return &clapLatency;
     if (clapSameText(id, CLAP_EXT_TAIL)) return &clapTail;
+    if (clapSameText(id, CLAP_EXT_PRESET_LOAD) || clapSameText(id, CLAP_EXT_PRESET_LOAD_COMPAT)) return &clapPresetLoad;
     return nullptr;
 }

@@ -11,12 +11,26 @@
 
 namespace {
 
-// Main thread. The engine at its defaults; nothing else to prepare.
+// Main thread: the host's table of `id`, else of its compatibility twin.
+const void* hostExtension(const clap_host_t* host, const char* id, const char* compatibilityId = nullptr) {
+    if (!host->get_extension) return nullptr;
+    const void* table = host->get_extension(host, id);
+    if (!table && compatibilityId) table = host->get_extension(host, compatibilityId);
+    return table;
+}
+
+// Main thread. The engine at its defaults, and the host's tables that a
+// preset load tells (CLAP allows asking for them from init on).
 bool CLAP_ABI pluginInit(const clap_plugin_t* face) {
     clapPlugin* plugin = clapPluginOf(face);
     if (!plugin) return false;
     if (plugin->initialized) return true;
     instanceInit(&plugin->instance);
+    const clap_host_t* host = plugin->host;
+    plugin->hostPresetLoad =
+        (const clap_host_preset_load_t*)hostExtension(host, CLAP_EXT_PRESET_LOAD, CLAP_EXT_PRESET_LOAD_COMPAT);
+    plugin->hostParams = (const clap_host_params_t*)hostExtension(host, CLAP_EXT_PARAMS);
+    plugin->hostState = (const clap_host_state_t*)hostExtension(host, CLAP_EXT_STATE);
     plugin->initialized = 1;
     return true;
 }

@@ -4,7 +4,7 @@
 // nothing outside it and the host's buffers.
 //
 // Threads, as CLAP tags them: init, destroy, activate, deactivate, the
-// params, state and audio-ports calls on the host's main thread;
+// params, state, preset-load and audio-ports calls on the host's main thread;
 // start_processing, stop_processing, reset and process on its audio thread,
 // flush on the audio thread while active, else on the main thread. State
 // save and load and get_value may overlap process: the cutoff crosses only
@@ -20,6 +20,11 @@
 struct clapPlugin {
     clap_plugin_t face;        // what the host holds; face.plugin_data points at this record
     const clap_host_t* host;   // borrowed; valid until after destroy
+    // The host's tables a preset load tells, asked for at init; null where
+    // the host offers none.
+    const clap_host_preset_load_t* hostPresetLoad;
+    const clap_host_params_t* hostParams;
+    const clap_host_state_t* hostState;
     pluginInstance instance;   // the engine and the hand-over fields
     uint8_t initialized;                      // from a successful init on
     uint8_t active;                           // between activate and deactivate
@@ -47,7 +52,8 @@ bool clapCutoffOfEvent(const clap_event_header_t* event, double* value);
 // The process call (process.cpp).
 clap_process_status CLAP_ABI clapProcess(const clap_plugin_t* face, const clap_process_t* process);
 
-// The extension tables (extensions.cpp, params.cpp, state.cpp).
+// The extension tables (extensions.cpp, params.cpp, state.cpp, preset_load.cpp).
 const void* CLAP_ABI clapGetExtension(const clap_plugin_t* face, const char* id);
 extern const clap_plugin_params_t clapParams;
 extern const clap_plugin_state_t clapState;
+extern const clap_plugin_preset_load_t clapPresetLoad;

@@ -20,6 +20,7 @@
 #include <stdint.h>
 
 #include "engine.h"
+#include "factory_presets.h"
 #include "machine.h"
 #include "parameters.h"
 
@@ -119,6 +120,12 @@ inline void instanceStateSave(pluginInstance* instance, uint8_t bytes[instanceSt
 // bytes instanceStateDecode refuses.
 inline bool instanceStateLoad(pluginInstance* instance, const uint8_t bytes[instanceStateSize]);
 
+// State side (main thread): loads a factory preset as its state would load:
+// its values through instanceValueFromHost, for the next pass (or the next
+// activation, settled). False, with the values in force unchanged, for a
+// value the rule refuses.
+inline bool instancePresetLoad(pluginInstance* instance, const factoryPreset* preset);
+
 // State side (main thread): the value in force, as a state saved now holds it.
 inline float instanceValueInForce(pluginInstance* instance, int index);
 
@@ -192,13 +199,26 @@ inline void instanceStateSave(pluginInstance* instance, uint8_t bytes[instanceSt
     instanceStateEncode(instanceValueInForce(instance, parameterIndexCutoff), bytes);
 }
 
-inline bool instanceStateLoad(pluginInstance* instance, const uint8_t bytes[instanceStateSize]) {
-    double cutoff = 0.0;
-    if (!instanceStateDecode(bytes, &cutoff)) return false;
+// State side: a loaded cutoff, already through the value rule, handed over
+// as a state load hands it over.
+inline void instanceLoadCutoff(pluginInstance* instance, double cutoff) {
     spinFlagTake(&instance->syncLock);
     instance->synced = 0;
     instance->stateLoaded = 1;
     instance->parameterInShared[parameterIndexCutoff] = (float)cutoff;
     spinFlagRelease(&instance->syncLock);
+}
+
+inline bool instanceStateLoad(pluginInstance* instance, const uint8_t bytes[instanceStateSize]) {
+    double cutoff = 0.0;
+    if (!instanceStateDecode(bytes, &cutoff)) return false;
+    instanceLoadCutoff(instance, cutoff);
+    return true;
+}
+
+inline bool instancePresetLoad(pluginInstance* instance, const factoryPreset* preset) {
+    double cutoff = 0.0;
+    if (!preset || !instanceValueFromHost(parameterIndexCutoff, preset->cutoff, &cutoff)) return false;
+    instanceLoadCutoff(instance, cutoff);
     return true;
 }

@@ -73,6 +73,7 @@ bool ClapInstance::init() {
         params = (const clap_plugin_params_t*)plugin->get_extension(plugin, CLAP_EXT_PARAMS);
         state = (const clap_plugin_state_t*)plugin->get_extension(plugin, CLAP_EXT_STATE);
         ports = (const clap_plugin_audio_ports_t*)plugin->get_extension(plugin, CLAP_EXT_AUDIO_PORTS);
+        presetLoad = clapPresetLoadOf(plugin);
     }
     return initialized;
 }
@@ -114,6 +115,11 @@ double ClapInstance::value() {
     double v = std::nan("");
     if (!params->get_value(plugin, clapCutoffId, &v)) return std::nan("");
     return v;
+}
+
+bool ClapInstance::loadPreset(uint32_t kind, const char* location, const char* key) {
+    expectMain("preset-load from_location");
+    return presetLoad->from_location(plugin, kind, location, key);
 }
 
 void ClapInstance::flush(const EventList& events) {

@@ -67,6 +67,7 @@ struct ClapInstance : NonCopyable {
     const clap_plugin_params_t* params = nullptr;
     const clap_plugin_state_t* state = nullptr;
     const clap_plugin_audio_ports_t* ports = nullptr;
+    const clap_plugin_preset_load_t* presetLoad = nullptr;
     bool initialized = false, active = false, processing = false;
     bool misbehave = false;  // the test breaks the call order on purpose
 
@@ -78,6 +79,8 @@ struct ClapInstance : NonCopyable {
     std::vector<uint8_t> save(uint64_t chunk = UINT64_MAX);  // empty when save fails
     double value();                                           // get_value (NaN when it fails)
     void flush(const EventList& events);                      // while inactive: main thread
+    // preset-load from_location, as a host passes back what the provider reported.
+    bool loadPreset(uint32_t kind, const char* location, const char* key);
 
     // Audio thread (inside onAudioThread).
     bool startProcessing();

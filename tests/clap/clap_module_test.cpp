@@ -76,13 +76,20 @@ TEST(ClapEntry, InitAgainAfterDeinitAndNestedInitsAreFine) {
     EXPECT_TRUE(instance.init());
 }
 
-TEST(ClapEntry, GetFactoryServesThePluginFactoryOnly) {
+TEST(ClapEntry, GetFactoryServesThePluginAndPresetDiscoveryFactoriesOnly) {
     const clap_plugin_entry_t* entry = clapEntry();
     ASSERT_NE(entry, nullptr);
     EXPECT_NE(entry->get_factory(CLAP_PLUGIN_FACTORY_ID), nullptr);
     EXPECT_EQ(entry->get_factory(CLAP_PLUGIN_FACTORY_ID), entry->get_factory("clap.plugin-factory"));
-    for (const char* id : {"clap.preset-discovery-factory/2", "clap.plugin-factory/2", "clap.plugin-factor",
-                           "clap.plugin-factoryx", "CLAP.PLUGIN-FACTORY", "", "clap.plugin-invalidation-factory/1"})
+    const void* presets = entry->get_factory("clap.preset-discovery-factory/2");
+    EXPECT_NE(presets, nullptr);
+    EXPECT_NE(presets, entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    EXPECT_EQ(entry->get_factory("clap.preset-discovery-factory/draft-2"), presets) << "the compatibility id";
+    // Older drafts are other interfaces.
+    for (const char* id : {"clap.preset-discovery-factory/draft-1", "clap.preset-discovery-factory/1",
+                           "clap.preset-discovery-factory", "clap.preset-discovery-factory/draft2",
+                           "clap.plugin-factory/2", "clap.plugin-factor", "clap.plugin-factoryx", "CLAP.PLUGIN-FACTORY",
+                           "", "clap.plugin-invalidation-factory/1"})
         EXPECT_EQ(entry->get_factory(id), nullptr) << id;
     EXPECT_EQ(entry->get_factory(nullptr), nullptr);
     // Any thread, at once.
@@ -91,7 +98,8 @@ TEST(ClapEntry, GetFactoryServesThePluginFactoryOnly) {
     for (int t = 0; t < 4; t++)
         threads.emplace_back([&] {
             for (int i = 0; i < 1000; i++)
-                if (!entry->get_factory(CLAP_PLUGIN_FACTORY_ID)) wrong++;
+                if (!entry->get_factory(CLAP_PLUGIN_FACTORY_ID) || entry->get_factory(CLAP_PRESET_DISCOVERY_FACTORY_ID) != presets)
+                    wrong++;
         });
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(wrong.load(), 0);
@@ -143,15 +151,17 @@ TEST(ClapFactory, CreatePluginRefusesOtherIdsAndHostsBeforeOnePointZero) {
 
 // -------------------------------------------------------- the extensions
 
-TEST(ClapExtensions, TheFiveItHasAndNoOther) {
+TEST(ClapExtensions, TheSixItHasAndNoOther) {
     ClapInstance instance;
     ASSERT_TRUE(instance.init());
     const clap_plugin_t* p = instance.plugin;
-    for (const char* id : {"clap.audio-ports", "clap.params", "clap.state", "clap.latency", "clap.tail"})
+    for (const char* id : {"clap.audio-ports", "clap.params", "clap.state", "clap.latency", "clap.tail",
+                           "clap.preset-load/2", "clap.preset-load.draft/2"})
         EXPECT_NE(p->get_extension(p, id), nullptr) << id;
     for (const char* id : {"clap.gui", "clap.note-ports", "clap.state-context/2", "clap.render", "clap.params/2",
                            "clap.audio-ports-config", "clap.thread-check", "clap.voice-info", "", "clap.param",
-                           "clap.paramsx", "CLAP.PARAMS"})
+                           "clap.paramsx", "CLAP.PARAMS", "clap.preset-load.draft/0", "clap.preset-load.draft/1",
+                           "clap.preset-load", "clap.preset-load/1"})
         EXPECT_EQ(p->get_extension(p, id), nullptr) << id;
     EXPECT_EQ(p->get_extension(p, nullptr), nullptr);
     auto latency = (const clap_plugin_latency_t*)p->get_extension(p, CLAP_EXT_LATENCY);

@@ -1167,13 +1167,22 @@ TEST_F(HostTest, ClapInfoListsTheCutoff) {
           "\"Output\" (id 0), 1 channel, mono, main, in place with 0\n",
           "    \"Cutoff\" (id 1784049613, 0x6a566fcd) [Hz]\n      flags:   automatable\n"
           "      range:   20 .. 20000 Hz\n      default: 1000 Hz, text \"1000.00 Hz\"\n",
-          "  state: yes\n", "  activates at 48000 Hz: yes\n"})
+          "  state: yes\n", "  activates at 48000 Hz: yes\n",
+          "factory: clap.preset-discovery-factory/2, 1 preset provider\n",
+          "  location: \"Factory presets\", built into the plug-in, factory content\n", "  presets: 4\n",
+          "    \"Warm Tape\" (load key warm-tape, factory content): Cutoff 3500.00 Hz\n"})
         EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
+    for (const auto& name : filesBelow(HV_FACTORY_PRESETS_DIR)) {
+        std::string label = name.substr(0, name.size() - std::string(".vstpreset").size());
+        EXPECT_NE(output.find("    \"" + label + "\" (load key "), std::string::npos) << label << "\n" << output;
+    }
 }
 
-// The state is the VST 3 bundle's 4 bytes both ways, and a factory
-// .vstpreset's 'Comp' chunk loads into the .clap as into the VST 3 bundle.
-TEST_F(HostTest, ClapStateAndPresetsAreTheVst3Bytes) {
+// The state is the VST 3 bundle's 4 bytes both ways, and each factory
+// preset, picked by name from what the module's preset-discovery factory
+// reports, renders as the .vstpreset of that name through the VST 3 bundle
+// and as the preset of that label through the LV2 bundle.
+TEST_F(HostTest, ClapStateAndPresetsAreTheVst3AndLv2Bits) {
     REQUIRE_CLAP_FILE();
     writeWav("in.wav", testSignal(9600), 48000);
     const std::string clap = clapFileUnderTest(), vst3 = hv_test::bundleUnderTest();
@@ -1192,13 +1201,19 @@ TEST_F(HostTest, ClapStateAndPresetsAreTheVst3Bytes) {
     std::set<std::vector<float>> renders;
     for (const auto& name : names) {
         std::string file = std::string(HV_FACTORY_PRESETS_DIR) + "/" + name;
-        ASSERT_EQ(host({"render", clap, path("in.wav"), path("c.wav"), "--preset", file}), 0) << output;
+        std::string label = name.substr(0, name.size() - std::string(".vstpreset").size());
+        ASSERT_EQ(host({"render", clap, path("in.wav"), path("c.wav"), "--preset", label}), 0) << output;
         ASSERT_EQ(host({"render", vst3, path("in.wav"), path("v.wav"), "--preset", file}), 0) << output;
         std::vector<float> c = readWav("c.wav");
         EXPECT_EQ(differing(c, readWav("v.wav")), 0u) << name;
+        if (!lv2BundleUnderTest().empty()) {
+            ASSERT_EQ(host({"render", lv2BundleUnderTest(), path("in.wav"), path("l.wav"), "--preset", label}), 0)
+                << output;
+            EXPECT_EQ(differing(c, readWav("l.wav")), 0u) << label;
+        }
         renders.insert(c);
     }
-    EXPECT_EQ(renders.size(), names.size()) << "two presets render alike: the Comp chunk went nowhere";
+    EXPECT_EQ(renders.size(), names.size()) << "two presets render alike: the name picked none";
 }
 
 // The probe plays its Level: automation reaches it as value events at their
@@ -1257,6 +1272,12 @@ TEST_F(HostTest, ClapMistakesAreRefused) {
          {"has no plug-in com.example.nothing; it offers: example.kelvaron.hv_example_fx_lp1"}},
         {{"render", clap, in, out, "--state-in", path("bad.bin")}, {"the plug-in refused the state (3 bytes)"}},
         {{"preset", "save", clap, path("work/p.vstpreset")}, {"preset save writes VST 3 presets", "--state-out"}},
+        {{"render", clap, in, out, "--preset", "Bright Sky"},
+         {"no preset 'Bright Sky'", "expected the name of one of its presets: \"Soften Highs\"", "\"Warm Tape\""}},
+        {{"render", clap, in, out, "--preset", "warm tape"}, {"no preset 'warm tape'"}},
+        {{"render", clap, in, out, "--preset", std::string(HV_FACTORY_PRESETS_DIR) + "/Warm Tape.vstpreset"},
+         {"expected the name of one of its presets", "a .vstpreset file is for a VST 3 bundle"}},
+        {{"render", HV_CLAP_PROBE, in, out, "--preset", "Warm Tape"}, {"no preset 'Warm Tape'", "(it has none)"}},
         {{"render", HV_CLAP_PROBE, in, out, "--class", "hv.probe.rescan"},
          {"broke a CLAP rule: params rescan from the audio thread (process); it belongs on the main thread"}},
         {{"render", HV_CLAP_PROBE, in, out, "--class", "hv.probe.create"},

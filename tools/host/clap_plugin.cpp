@@ -5,8 +5,10 @@
 // deactivate, destroy. Values are plain, as CLAP gives them; the host's
 // normalized value is linear over the parameter's range, as a CLAP host
 // draws an automation lane. Every point of a block goes in as a parameter
-// value event at its own sample. State is the state extension's bytes; a
-// .vstpreset's 'Comp' chunk loads into it as those bytes.
+// value event at its own sample. State is the state extension's bytes.
+// Presets are the module's own, as a CLAP host's browser finds them: indexed
+// through its preset-discovery factory, picked by name and loaded by their
+// load key through the instance's preset-load extension.
 //
 // The host runs everything on one thread and says which thread each call is
 // on by its role: process, start_processing and stop_processing run as the
@@ -30,7 +32,6 @@
 #include "module_cpu.h"
 #include "paths.h"
 #include "text.h"
-#include "vstpreset.h"
 
 namespace {
 
@@ -213,24 +214,67 @@ public:
         return mainPoint();
     }
 
-    // A .vstpreset's 'Comp' chunk is the processor's state; its bytes go to
-    // the state extension as they are (a CLAP plug-in has no VST 3 class to
-    // check the preset against, so the plug-in's own load decides).
-    bool loadPreset(const std::string& path, std::string& error) override {
-        std::vector<uint8_t> file;
-        if (!readWholeFile(path, file, error)) return false;
-        PresetFile preset;
-        if (!parsePreset(file, preset, error)) {
-            error = path + ": " + error + " (a CLAP plug-in takes a .vstpreset's 'Comp' chunk as its state)";
+    // The preset of that name among the module's presets for this plug-in,
+    // loaded by the key its provider reported; the plug-in's refusal is what
+    // it told the host's preset-load on_error.
+    bool loadPreset(const std::string& name, std::string& error) override {
+        std::vector<ClapIndexedPreset> offered;
+        if (!presets(offered, error)) return false;
+        const ClapIndexedPreset* chosen = nullptr;
+        for (const ClapIndexedPreset& p : offered)
+            if (!chosen && p.name == name) chosen = &p;
+        if (!chosen) {
+            std::string names;
+            for (const ClapIndexedPreset& p : offered) names += (names.empty() ? "\"" : ", \"") + p.name + "\"";
+            error = "no preset '" + name + "' in " + path_ + "; expected the name of one of its presets: " +
+                    (names.empty() ? "(it has none)" : names) +
+                    (hasExtension(name, ".vstpreset") ? " (a .vstpreset file is for a VST 3 bundle)" : "");
             return false;
         }
-        const PresetChunk* comp = preset.find("Comp");
-        if (!comp) {
-            error = path + " holds no 'Comp' chunk (the processor's state); nothing to load";
+        return loadIndexed(*chosen, error);
+    }
+
+    // The module's presets that name this plug-in, as its preset-discovery
+    // factory reports them; none when it has no such factory.
+    bool presets(std::vector<ClapIndexedPreset>& out, std::string& error) {
+        out.clear();
+        if (!clapPresetDiscoveryFactoryOf(module_.entry)) return true;
+        ClapPresetIndexer indexer;
+        if (!indexer.index(module_.entry, error)) {
+            error = path_ + ": " + error;
             return false;
         }
-        if (!setState(presetChunkBytes(file, *comp), error)) {
-            error = path + ": " + error;
+        if (!indexer.violations.empty()) {
+            error = path_ + "'s preset provider broke a CLAP rule: " + indexer.violations.front();
+            return false;
+        }
+        for (const ClapIndexedPreset& p : indexer.presets)
+            for (const auto& id : p.pluginIds)
+                if (id.first == "clap" && id.second == descriptor_->id) {
+                    out.push_back(p);
+                    break;
+                }
+        return true;
+    }
+
+    bool loadIndexed(const ClapIndexedPreset& preset, std::string& error) {
+        const clap_plugin_preset_load_t* load = clapPresetLoadOf(plugin_);
+        if (!load || !load->from_location) {
+            error = path_ + ": the plug-in has no preset-load extension to load \"" + preset.name + "\"";
+            return false;
+        }
+        const size_t before = side_.presetReports().size();
+        bool ok = load->from_location(plugin_, preset.where.kind,
+                                      preset.where.hasLocation ? preset.where.location.c_str() : nullptr,
+                                      preset.hasKey ? preset.key.c_str() : nullptr);
+        if (!mainPoint(error)) return false;
+        if (!ok) {
+            const std::vector<ClapHostSide::PresetReport> reports = side_.presetReports();
+            std::string why;
+            for (size_t i = before; i < reports.size(); i++)
+                if (!reports[i].loaded) why = reports[i].message;
+            error = path_ + ": the plug-in refused to load preset \"" + preset.name + "\" (load key " + preset.key +
+                    (why.empty() ? ")" : "): " + why);
             return false;
         }
         return true;
@@ -498,6 +542,29 @@ void ClapPlugin::print() {
                     pluginText(p.id, p.defaultValue).c_str());
     }
     std::printf("  state: %s\n", state_ ? "yes" : "no");
+    // Each preset as a host's browser lists it, and the values it loads.
+    std::vector<ClapIndexedPreset> offered;
+    std::string error;
+    if (presets(offered, error)) {
+        std::printf("  presets: %zu\n", offered.size());
+        for (const ClapIndexedPreset& p : offered) {
+            std::string values;
+            if (loadIndexed(p, error)) {
+                for (const PluginParameter& param : parameters_) {
+                    double v = 0;
+                    if (params_ && params_->get_value(plugin_, param.id, &v))
+                        values += (values.empty() ? "" : ", ") + param.name + " " + pluginText(param.id, v);
+                }
+            } else {
+                values = "not loaded: " + error;
+            }
+            std::printf("    \"%s\" (load key %s%s): %s\n", p.name.c_str(), p.key.c_str(),
+                        (p.flags & CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT) ? ", factory content" : "",
+                        values.c_str());
+        }
+    } else {
+        std::printf("  presets: none readable (%s)\n", error.c_str());
+    }
     bool ok = activate(48000, 512);
     std::printf("  activates at 48000 Hz: %s\n", ok ? "yes" : ("no (" + error_ + ")").c_str());
     deactivate();
@@ -515,6 +582,19 @@ bool clapInfo(const std::string& path, std::string& error) {
                     ", %zu plug-in%s\n",
                     p.c_str(), v.major, v.minor, v.revision, module.descriptors().size(),
                     module.descriptors().size() == 1 ? "" : "s");
+        // The preset providers and the places they declare.
+        if (const clap_preset_discovery_factory_t* presets = clapPresetDiscoveryFactoryOf(module.entry)) {
+            const uint32_t n = presets->count ? presets->count(presets) : 0;
+            std::printf("factory: " CLAP_PRESET_DISCOVERY_FACTORY_ID ", %u preset provider%s\n", n, n == 1 ? "" : "s");
+            ClapPresetIndexer indexer;
+            std::string why;
+            if (!indexer.index(module.entry, why)) std::printf("  presets not readable: %s\n", why.c_str());
+            for (const ClapPresetLocation& where : indexer.locations)
+                std::printf("  location: \"%s\", %s%s\n", where.name.c_str(),
+                            where.kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN ? "built into the plug-in"
+                                                                                 : ("files in " + where.location).c_str(),
+                            (where.flags & CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT) ? ", factory content" : "");
+        }
         for (const clap_plugin_descriptor_t* d : module.descriptors()) ids.push_back(d->id);
     }
     if (ids.empty()) {

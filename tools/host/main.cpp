@@ -75,7 +75,8 @@ static const Command commands[] = {
      "      what a host's scan shows: VST 3, the factory, its classes, buses and\n"
      "      parameters (default and value text); LV2, the plug-in, its ports (symbol,\n"
      "      name, unit, range, default) and presets; CLAP, the entry, the factory's\n"
-     "      plug-ins, their ports and parameters (range, default and value text)\n",
+     "      plug-ins, their ports and parameters (range, default and value text) and\n"
+     "      the presets its preset-discovery factory reports\n",
      commandInfo, -1},
     {"render", "BUNDLE IN.wav OUT.wav", 3,
      "--rate --block --set --automate --state-in --preset --state-out --class --channel",
@@ -88,10 +89,11 @@ static const Command commands[] = {
      "                           day, 86400 s), V plain;\n"
      "                           linear in the normalized value between breakpoints\n"
      "      --state-in FILE      state loaded before processing (VST 3, CLAP)\n"
-     "      --preset FILE|LABEL  VST 3: a .vstpreset loaded into the processor and the\n"
+     "      --preset FILE|NAME   VST 3: a .vstpreset loaded into the processor and the\n"
      "                           controller; LV2: the label of one of the bundle's\n"
-     "                           presets; CLAP: a .vstpreset's Comp chunk as the\n"
-     "                           state; loaded before processing\n"
+     "                           presets; CLAP: the name of one of the module's\n"
+     "                           presets (its preset-discovery factory), loaded by\n"
+     "                           its load key; loaded before processing\n"
      "      --state-out FILE     state saved after processing (VST 3, CLAP)\n"
      "      --class HEX|URI|ID   the plug-in to create: a VST 3 class ID, an LV2 URI,\n"
      "                           a CLAP plug-in id\n"
@@ -104,7 +106,7 @@ static const Command commands[] = {
     {"response", "BUNDLE", 1,
      "--svg --csv --rate --block --set --state-in --preset --class --mark --per-octave",
      "      --svg OUT.svg [--csv OUT.csv] [--rate HZ] [--block N] [--set NAME=VALUE]\n"
-     "      [--state-in FILE | --preset FILE|LABEL] [--class HEX|URI] [--mark NAME]\n"
+     "      [--state-in FILE | --preset FILE|NAME] [--class HEX|URI] [--mark NAME]\n"
      "      [--per-octave N]\n"
      "      magnitude response measured with sine bursts, drawn as SVG (and/or CSV);\n"
      "      --rate 1000 .. 768000 (default 48000), --block 1 .. 65536 (default 512),\n"

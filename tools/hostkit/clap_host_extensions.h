@@ -1,20 +1,12 @@
-// The host extensions a CLAP host offers beyond thread-check and log (which
-// the plug-in's own declarations carry), to the published layout: the
-// command-line host answers them, test plug-ins call them. Their ids are
-// the plug-in extensions' ids (CLAP_EXT_PARAMS, ...).
+// The host extensions a CLAP host offers beyond thread-check, log, params,
+// state and preset-load (which the plug-in's own declarations carry), to the
+// published layout: the command-line host answers them, test plug-ins call
+// them. Their ids are the plug-in extensions' ids (CLAP_EXT_LATENCY, ...).
 #pragma once
 
 #include "clap/clap_abi.h"
 
 extern "C" {
-struct clap_host_params_t {
-    void(CLAP_ABI* rescan)(const clap_host_t* host, uint32_t flags);
-    void(CLAP_ABI* clear)(const clap_host_t* host, clap_id param_id, uint32_t flags);
-    void(CLAP_ABI* request_flush)(const clap_host_t* host);
-};
-struct clap_host_state_t {
-    void(CLAP_ABI* mark_dirty)(const clap_host_t* host);
-};
 struct clap_host_latency_t {
     void(CLAP_ABI* changed)(const clap_host_t* host);
 };
@@ -23,10 +15,6 @@ struct clap_host_tail_t {
 };
 }  // extern "C"
 
-static_assert(sizeof(clap_host_params_t) == 24 && alignof(clap_host_params_t) == 8, "clap_host_params_t");
-static_assert(offsetof(clap_host_params_t, clear) == 8, "clap_host_params_t.clear");
-static_assert(offsetof(clap_host_params_t, request_flush) == 16, "clap_host_params_t.request_flush");
-static_assert(sizeof(clap_host_state_t) == 8 && alignof(clap_host_state_t) == 8, "clap_host_state_t");
 static_assert(sizeof(clap_host_latency_t) == 8 && alignof(clap_host_latency_t) == 8, "clap_host_latency_t");
 static_assert(sizeof(clap_host_tail_t) == 8 && alignof(clap_host_tail_t) == 8, "clap_host_tail_t");
 

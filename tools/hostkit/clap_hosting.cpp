@@ -111,7 +111,11 @@ const clap_host_log_t hostLog = {[](const clap_host_t* h, int32_t severity, cons
 }};
 
 const clap_host_params_t hostParams = {
-    [](const clap_host_t* h, uint32_t) CLAP_ABI { sideOf(h)->called("params rescan", "main"); },
+    [](const clap_host_t* h, uint32_t flags) CLAP_ABI {
+        ClapHostSide* s = sideOf(h);
+        s->called("params rescan", "main");
+        s->rescanFlags |= flags;
+    },
     [](const clap_host_t* h, clap_id, uint32_t) CLAP_ABI { sideOf(h)->called("params clear", "main"); },
     [](const clap_host_t* h) CLAP_ABI {
         ClapHostSide* s = sideOf(h);
@@ -120,7 +124,42 @@ const clap_host_params_t hostParams = {
     },
 };
 
-const clap_host_state_t hostState = {[](const clap_host_t* h) CLAP_ABI { sideOf(h)->called("state mark_dirty", "main"); }};
+const clap_host_state_t hostState = {[](const clap_host_t* h) CLAP_ABI {
+    ClapHostSide* s = sideOf(h);
+    s->called("state mark_dirty", "main");
+    s->dirtyMarks++;
+}};
+
+ClapHostSide::PresetReport presetReport(bool loaded, uint32_t kind, const char* location, const char* key) {
+    ClapHostSide::PresetReport r;
+    r.loaded = loaded;
+    r.kind = kind;
+    r.hasLocation = location != nullptr;
+    r.location = location ? location : "";
+    r.hasKey = key != nullptr;
+    r.key = key ? key : "";
+    return r;
+}
+
+const clap_host_preset_load_t hostPresetLoad = {
+    [](const clap_host_t* h, uint32_t kind, const char* location, const char* key, int32_t osError,
+       const char* message) CLAP_ABI {
+        ClapHostSide* s = sideOf(h);
+        s->called("preset-load on_error", "main");
+        ClapHostSide::PresetReport r = presetReport(false, kind, location, key);
+        r.osError = osError;
+        r.message = message ? message : "";
+        if (!message) s->violation("preset-load on_error without a message");
+        s->presetReported(r);
+    },
+    [](const clap_host_t* h, uint32_t kind, const char* location, const char* key) CLAP_ABI {
+        ClapHostSide* s = sideOf(h);
+        s->called("preset-load loaded", "main");
+        if (kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN && !key)
+            s->violation("preset-load loaded without a load key for a preset built into the plug-in");
+        s->presetReported(presetReport(true, kind, location, key));
+    },
+};
 
 const clap_host_latency_t hostLatency = {[](const clap_host_t* h) CLAP_ABI {
     ClapHostSide* s = sideOf(h);
@@ -149,6 +188,9 @@ ClapHostSide::ClapHostSide(const char* hostName, Threads t) : threads(t), mainTh
         if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &hostState;
         if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &hostLatency;
         if (std::strcmp(id, CLAP_EXT_TAIL) == 0) return &hostTail;
+        if (s->offerPresetLoad &&
+            (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0 || std::strcmp(id, CLAP_EXT_PRESET_LOAD_COMPAT) == 0))
+            return &hostPresetLoad;
         return nullptr;
     };
     host.request_restart = [](const clap_host_t* h) CLAP_ABI {
@@ -202,6 +244,16 @@ void ClapHostSide::violation(const std::string& what) {
 std::vector<std::string> ClapHostSide::violationMessages() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return messages_;
+}
+
+std::vector<ClapHostSide::PresetReport> ClapHostSide::presetReports() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return presetReports_;
+}
+
+void ClapHostSide::presetReported(PresetReport report) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    presetReports_.push_back(std::move(report));
 }
 
 // --------------------------------------------------------------- event lists

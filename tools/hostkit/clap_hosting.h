@@ -5,7 +5,9 @@
 // CLAP's thread and call-order rules; the host's input and output event
 // lists; the streams a state is saved to and loaded from. The lists and streams can
 // misbehave on request (a null event, short reads and writes, an error
-// after some bytes), as hosts do. None of them allocates while a block is
+// after some bytes), as hosts do. And the host's side of preset discovery:
+// the indexer and the metadata receiver a host hands the module's
+// providers, and the index they fill. None of them allocates while a block is
 // processed, once filled.
 #pragma once
 
@@ -66,6 +68,24 @@ struct ClapHostSide : NonCopyable {
     int callbacks = 0, restarts = 0;  // what the host did for the plug-in
     std::string pluginName = "the plug-in";
 
+    // The host's preset-load table, offered unless the test says otherwise,
+    // and what the plug-in told it: each loaded and on_error, in order.
+    struct PresetReport {
+        bool loaded = false;  // loaded; else on_error
+        uint32_t kind = 0;
+        bool hasLocation = false, hasKey = false;
+        std::string location, key;
+        int32_t osError = 0;
+        std::string message;
+    };
+    bool offerPresetLoad = true;
+    std::vector<PresetReport> presetReports() const;
+    void presetReported(PresetReport report);
+    // What the plug-in said changed: params rescan's flags, OR-ed; state
+    // mark_dirty's calls.
+    std::atomic<uint32_t> rescanFlags{0};
+    std::atomic<int> dirtyMarks{0};
+
     bool onMainThread() const;
     bool onAudioThread() const;
     // One host function called; `onlyOn` is "main", "audio" or "!audio"
@@ -78,6 +98,7 @@ struct ClapHostSide : NonCopyable {
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> messages_;
+    std::vector<PresetReport> presetReports_;
 };
 
 // Events in the host's memory, each a contiguous record of its own size.
@@ -128,4 +149,77 @@ struct ClapOutStream : NonCopyable {
     uint64_t chunk;
     int64_t failAt, failWith;
     int calls = 0;
+};
+
+// ------------------------------------------------------- preset discovery
+
+// A place a provider declared (indexer declare_location).
+struct ClapPresetLocation {
+    uint32_t flags = 0, kind = 0;
+    std::string name;
+    bool hasLocation = false;
+    std::string location;
+};
+
+// One preset as the index holds it: what the provider reported between its
+// begin_preset and the next, and where it was reported from (the location
+// get_metadata was called for).
+struct ClapIndexedPreset {
+    std::string providerId;
+    ClapPresetLocation where;
+    bool hasName = false, hasKey = false;
+    std::string name, key;
+    std::vector<std::pair<std::string, std::string>> pluginIds;  // abi, id
+    bool flagsSet = false;
+    uint32_t flags = 0;  // set_flags, else the location's
+    std::vector<std::string> creators, features;
+    std::string description;
+};
+
+// The module's preset-discovery factory: under its id, else under its
+// compatibility id (hosts built with older headers ask only for that one).
+const clap_preset_discovery_factory_t* clapPresetDiscoveryFactoryOf(const clap_plugin_entry_t* entry);
+// An instance's preset-load table, under either id; null where it has none.
+const clap_plugin_preset_load_t* clapPresetLoadOf(const clap_plugin_t* plugin);
+
+// The host's indexer and metadata receiver, which record what a provider
+// declares and reports, and hold it to the rules: no indexer call during
+// create, nothing reported outside get_metadata or before a begin_preset,
+// a name and a load key for every preset of a PLUGIN location (a
+// container), a PLUGIN location without a path. A broken rule is a
+// violation, in words. The receiver can be told to have enough after some
+// presets (begin_preset false), as a host that stops reading.
+struct ClapPresetIndexer {
+    ClapPresetIndexer();
+    ClapPresetIndexer(const ClapPresetIndexer&) = delete;
+    ClapPresetIndexer& operator=(const ClapPresetIndexer&) = delete;
+
+    clap_preset_discovery_indexer_t indexer{};
+    clap_preset_discovery_metadata_receiver_t receiver{};
+    std::vector<ClapPresetLocation> locations;  // declared, in order
+    std::vector<ClapIndexedPreset> presets;
+    std::vector<std::string> errors;      // the receiver's on_error messages
+    std::vector<std::string> violations;  // rules the provider broke
+    int fileTypes = 0, soundpacks = 0;    // declared
+    int stopAt = -1;                      // begin_preset answers false from this preset on
+
+    // Inside create (no indexer call allowed), and the provider and the
+    // location that get_metadata is reporting for (between the two calls
+    // of `reportingFor`).
+    bool creating = false;
+    void reportingFor(const std::string& providerId, const ClapPresetLocation* where);
+
+    // The whole walk a host makes: the factory, each provider's descriptor,
+    // create, init (its declarations), get_metadata for each location it
+    // declared, destroy. False with `error` when the module has no
+    // discovery factory or a step refuses; violations do not stop it.
+    bool index(const clap_plugin_entry_t* entry, std::string& error);
+
+private:
+    bool reporting_ = false;
+    std::string providerId_;
+    ClapPresetLocation where_;
+    void violation(const std::string& what) { violations.push_back(what); }
+    ClapIndexedPreset* current(const char* function);
+    friend struct ClapPresetIndexerCalls;
 };
