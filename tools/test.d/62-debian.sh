@@ -83,8 +83,11 @@ echo "debian: both packages provide lv2-plugin"
 echo "--- lintian"
 # Every tag it finds is shown (info and pedantic ones too); errors and
 # warnings fail.
-tags=$(lintian --fail-on error,warning -I -L +pedantic "$amd64" "$arm64" 2>&1 | grep -v 'running with root privileges') ||
+# Its own status counts, not the filter's (which fails when lintian finds
+# nothing at all).
+lintian --fail-on error,warning -I -L +pedantic "$amd64" "$arm64" >"$work/lintian.log" 2>&1 ||
   fail "lintian reports an error or a warning"
+tags=$(grep -v 'running with root privileges' "$work/lintian.log" || true)
 [[ -n $tags ]] && echo "$tags" | sed 's/^/lintian: /'
 echo "debian: lintian, $(grep -c '^E:' <<<"$tags" || true) errors, $(grep -c '^W:' <<<"$tags" || true) warnings"
 # Its hardening tags fail whatever their level (hardening-no-fortify-functions
