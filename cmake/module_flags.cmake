@@ -14,6 +14,24 @@ function(hv_float_flags target)
   endif()
 endfunction()
 
+# The hardening Debian's tools give a package's build (dpkg-buildflags with
+# DEB_BUILD_MAINT_OPTIONS=hardening=+all), which lintian looks for in the
+# packages' modules; tools/test.d/62-debian.sh checks that the modules get
+# every flag this machine's dpkg-buildflags gives. None of them changes an
+# arithmetic instruction. _FORTIFY_SOURCE needs an optimized build (glibc
+# warns otherwise, an error under HV_WERROR). The stack protector stays off
+# on AArch64: glibc keeps its guard there in the dynamic loader
+# (__stack_chk_guard of ld-linux-aarch64.so.1), which would make the module
+# need a third library besides libc.so.6 and libm.so.6.
+function(hv_linux_hardening target)
+  target_compile_options(${target} PRIVATE -Wformat -Werror=format-security -Wdate-time)
+  target_compile_definitions(${target} PRIVATE
+    $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+  if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    target_compile_options(${target} PRIVATE -fstack-protector-strong)
+  endif()
+endfunction()
+
 function(hv_module_flags target)
   if(MSVC)
     target_compile_options(${target} PRIVATE /fp:precise /GR- /EHs-c- /W4 /Zc:__cplusplus)
@@ -38,6 +56,9 @@ function(hv_module_flags target)
     target_compile_options(${target} PRIVATE "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")
     if(HV_WERROR)
       target_compile_options(${target} PRIVATE -Werror)
+    endif()
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+      hv_linux_hardening(${target})
     endif()
     # AArch64 Linux compilers call libgcc for atomics by default, whose
     # choice between the two instruction forms is a static constructor

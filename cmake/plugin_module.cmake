@@ -40,7 +40,7 @@ function(hv_add_module target)
     # An MH_BUNDLE against libSystem alone.
     target_link_options(${target} PRIVATE -Wl,-undefined,error -Wl,-dead_strip)
   else()
-    target_link_options(${target} PRIVATE -static-libgcc ${HV_MODULE_NO_UNDEFINED} -Wl,--as-needed -Wl,-z,now)
+    target_link_options(${target} PRIVATE -static-libgcc ${HV_MODULE_NO_UNDEFINED} -Wl,--as-needed -Wl,-z,relro -Wl,-z,now)
     target_link_libraries(${target} PRIVATE m)
   endif()
 endfunction()

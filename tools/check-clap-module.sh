@@ -56,9 +56,11 @@ kind=$(nm -D --defined-only "$module" | awk '$NF == "clap_entry" { print $2 }')
 # block, the parameter law's exp and log, the text routines' memset and
 # strlen, and the yield of the state side's wait for the spin flag (main
 # thread only). Nothing that locks or waits is reachable from process (the
-# real-time tests count its heap calls).
+# real-time tests count its heap calls). The stack protector's
+# __stack_chk_fail (x86-64, cmake/module_flags.cmake) runs only once a
+# frame's guard is overwritten, and ends the process.
 imported=$(elf_module_imports "$module")
-allowed=" calloc exp free log malloc memcpy memset sched_yield strlen "
+allowed=" calloc exp free log malloc memcpy memset sched_yield strlen __stack_chk_fail "
 for name in $imported; do
   [[ "$allowed" == *" $name "* ]] || { echo "CLAP module: imports $name"; fail=1; }
 done

@@ -44,10 +44,14 @@ struct productRecord {
     const char* versionText;
     productVersion version;
     const char* categories;
+    const char* description;      // one line, dataProductDescription
+    const char* longDescription;  // a paragraph, dataProductLongDescription
 };
 
 inline constexpr productRecord dataProduct = {
-    dataProductName, dataVendor, dataVendorUrl, dataVendorEmail, dataProductVersion, {dataProductVersionNumbers}, dataSubCategories,
+    dataProductName,   dataVendor,        dataVendorUrl,         dataVendorEmail,
+    dataProductVersion, {dataProductVersionNumbers}, dataSubCategories, dataProductDescription,
+    dataProductLongDescription,
 };
 
 // The version text is the numbers, so one cannot change without the other.

@@ -32,6 +32,7 @@ struct parameterIdentity {
     const char* name;           // "Cutoff"
     const char* shortName;
     const char* unit;           // "Hz"
+    const char* description;    // what it does in a sentence or two, for formats whose records carry it
     int32_t stepCount;          // 0: continuous
     double defaultNormalized;   // paramPlainToNormalized(defaultValue), stored
     bool automatable;
@@ -42,7 +43,10 @@ extern const parameterDescription parameterInData[parameterCount];
 // defaultNormalized is paramPlainToNormalized(1000) of parameterInData,
 // stored rather than computed.
 inline constexpr parameterIdentity parameterIdentities[parameterCount] = {
-    {parameterIdCutoff, "cutoff", "Cutoff", "Cutoff", "Hz", 0, 0.5663233347786729, true},
+    {parameterIdCutoff, "cutoff", "Cutoff", "Cutoff", "Hz",
+     "The corner frequency: the output is 3 dB down there and falls by 6 dB per octave above it. "
+     "A change glides over about 5 ms, so it never clicks.",
+     0, 0.5663233347786729, true},
 };
 
 double paramNormalizedToPlain(const parameterDescription* param, double normalized);

@@ -6,13 +6,16 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host_doubles.h"
@@ -30,6 +33,8 @@ namespace {
 
 const char* const lv2Ns = "http://lv2plug.in/ns/lv2core#";
 const char* const psetNs = "http://lv2plug.in/ns/ext/presets#";
+const char* const doapNs = "http://usefulinc.com/ns/doap#";
+const char* const rdfsNs = "http://www.w3.org/2000/01/rdf-schema#";
 
 std::string bundleDir() {
     const std::string module = lv2ModuleUnderTest();
@@ -41,16 +46,27 @@ std::string bundleDir() {
 // this plug-in, another version of it) must not change what it reads.
 class Lv2Turtle : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { load(""); }
+    void TearDown() override {
+        if (world) lilv_world_free(world);
+    }
+
+    // A new world over the schemas, the folders of `path` (":" between
+    // them, before the schemas' in a host's search order) and, when `path`
+    // is empty, the bundle under test alone.
+    void load(const std::string& path) {
+        if (world) lilv_world_free(world);
         world = lilv_world_new();
         // The LV2 schemas (links to lv2-dev's bundles) give the plug-in classes.
-        LilvNode* schemas = lilv_new_string(world, HV_LV2_SCHEMA_PATH);
-        lilv_world_set_option(world, LILV_OPTION_LV2_PATH, schemas);
-        lilv_node_free(schemas);
+        LilvNode* folders = lilv_new_string(world, (path.empty() ? "" : path + ":").append(HV_LV2_SCHEMA_PATH).c_str());
+        lilv_world_set_option(world, LILV_OPTION_LV2_PATH, folders);
+        lilv_node_free(folders);
         lilv_world_load_all(world);
-        LilvNode* bundle = lilv_new_file_uri(world, nullptr, bundleDir().c_str());
-        lilv_world_load_bundle(world, bundle);
-        lilv_node_free(bundle);
+        if (path.empty()) {
+            LilvNode* bundle = lilv_new_file_uri(world, nullptr, bundleDir().c_str());
+            lilv_world_load_bundle(world, bundle);
+            lilv_node_free(bundle);
+        }
         const LV2_Descriptor* d = lv2Descriptor();
         ASSERT_NE(d, nullptr);
         LilvNode* uri = lilv_new_uri(world, d->URI);
@@ -58,10 +74,23 @@ protected:
         lilv_node_free(uri);
         ASSERT_NE(plugin, nullptr) << "the Turtle names no plug-in " << d->URI;
     }
-    void TearDown() override { lilv_world_free(world); }
 
     LilvNode* node(const std::string& ns, const char* name) { return lilv_new_uri(world, (ns + name).c_str()); }
     std::string text(const LilvNode* n) { return n ? lilv_node_as_string(n) : "(none)"; }
+    // The one value of the plug-in's `property`, "(none)" or "(several)".
+    std::string pluginValue(const std::string& ns, const char* property) {
+        LilvNode* p = node(ns, property);
+        LilvNodes* values = lilv_plugin_get_value(plugin, p);
+        lilv_node_free(p);
+        const size_t count = lilv_nodes_size(values);
+        std::string value = count == 1 ? text(lilv_nodes_get_first(values)) : count ? "(several)" : "(none)";
+        lilv_nodes_free(values);
+        return value;
+    }
+    lv2Version versionRead() {
+        return {(uint32_t)std::stoul(pluginValue(lv2Ns, "minorVersion")),
+                (uint32_t)std::stoul(pluginValue(lv2Ns, "microVersion"))};
+    }
 
     LilvWorld* world = nullptr;
     const LilvPlugin* plugin = nullptr;
@@ -95,16 +124,70 @@ TEST_F(Lv2Turtle, NamesTheLoadedModuleAndTheProduct) {
     EXPECT_TRUE(lilv_plugin_has_feature(plugin, hardRt));
     lilv_node_free(hardRt);
 
-    const lv2Version version = lv2VersionOf(dataProduct.version);
-    for (auto [property, expected] : {std::pair<const char*, uint32_t>{"minorVersion", version.minor},
-                                      std::pair<const char*, uint32_t>{"microVersion", version.micro}}) {
-        LilvNode* p = node(lv2Ns, property);
-        LilvNodes* values = lilv_plugin_get_value(plugin, p);
-        ASSERT_EQ(lilv_nodes_size(values), 1u) << property;
-        EXPECT_EQ((uint32_t)lilv_node_as_int(lilv_nodes_get_first(values)), expected) << property;
-        lilv_nodes_free(values);
-        lilv_node_free(p);
+    // The summary and the description plug-in managers show.
+    EXPECT_EQ(pluginValue(doapNs, "shortdesc"), dataProduct.description);
+    EXPECT_EQ(pluginValue(rdfsNs, "comment"), dataProduct.longDescription);
+}
+
+// The version a host reads is the product's, one LV2 calls a release (even
+// minor and micro versions, minor above 0), and later than the one shipped
+// before it.
+TEST_F(Lv2Turtle, VersionIsTheProductsAsARelease) {
+    const lv2Version read = versionRead();
+    const lv2Version product = lv2VersionOf(dataProduct.version);
+    EXPECT_EQ(read.minor, product.minor);
+    EXPECT_EQ(read.micro, product.micro);
+    EXPECT_GT(read.minor, 0u);
+    EXPECT_EQ(read.minor % 2, 0u) << read.minor;
+    EXPECT_EQ(read.micro % 2, 0u) << read.micro;
+    EXPECT_TRUE(lv2VersionIsLater(read, lv2VersionShippedBefore)) << read.minor << "." << read.micro;
+}
+
+// A host that has the bundle shipped before (the same files with its
+// version) and finds this one takes this one, whichever folder it searches
+// first, as lv2core asks of hosts that find several versions.
+TEST_F(Lv2Turtle, HostsTakeItAsTheUpgradeOfTheBundleShippedBefore) {
+    namespace fs = std::filesystem;
+    const lv2Version now = lv2VersionOf(dataProduct.version);
+    const fs::path top = fs::path(::testing::TempDir()) / ("hv-lv2-upgrade-" + std::to_string(getpid()));
+    fs::remove_all(top);
+    const fs::path oldBundle = top / "old" / "hv_example_fx_lp1.lv2";
+    const fs::path newBundle = top / "new" / "hv_example_fx_lp1.lv2";
+    fs::create_directories(oldBundle);
+    fs::create_directories(newBundle.parent_path());
+    fs::create_directory_symlink(fs::absolute(bundleDir()), newBundle);
+    for (const fs::directory_entry& file : fs::directory_iterator(bundleDir())) {
+        if (file.path().extension() != ".ttl") {
+            fs::create_symlink(fs::absolute(file.path()), oldBundle / file.path().filename());
+            continue;
+        }
+        std::ifstream in(file.path(), std::ios::binary);
+        std::string ttl((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        using change = std::tuple<std::string, uint32_t, uint32_t>;
+        for (auto [property, from, to] : {change{"minorVersion", now.minor, lv2VersionShippedBefore.minor},
+                                          change{"microVersion", now.micro, lv2VersionShippedBefore.micro}}) {
+            const std::string was = "lv2:" + property + " " + std::to_string(from) + " ;";
+            const size_t at = ttl.find(was);
+            if (at == std::string::npos) continue;
+            ttl.replace(at, was.size(), "lv2:" + property + " " + std::to_string(to) + " ;");
+        }
+        std::ofstream(oldBundle / file.path().filename(), std::ios::binary) << ttl;
     }
+    for (const std::string& path : {(top / "old").string() + ":" + (top / "new").string(),
+                                    (top / "new").string() + ":" + (top / "old").string()}) {
+        load(path);
+        ASSERT_NE(plugin, nullptr);
+        EXPECT_EQ(text(lilv_plugin_get_bundle_uri(plugin)), "file://" + newBundle.string() + "/") << path;
+        const lv2Version read = versionRead();
+        EXPECT_EQ(read.minor, now.minor) << path;
+        EXPECT_EQ(read.micro, now.micro) << path;
+    }
+    // The old bundle really is the old version: alone, a host reads that.
+    load((top / "old").string());
+    const lv2Version old = versionRead();
+    EXPECT_EQ(old.minor, lv2VersionShippedBefore.minor);
+    EXPECT_EQ(old.micro, lv2VersionShippedBefore.micro);
+    fs::remove_all(top);
 }
 
 // The ports as the Turtle describes them, and the module's run as they
@@ -137,6 +220,13 @@ TEST_F(Lv2Turtle, PortsAreTheCoresTableAndTheModuleKeepsTheirRange) {
     const LilvPort* cutoffPort = lilv_plugin_get_port_by_index(plugin, lv2PortCutoff);
     EXPECT_TRUE(lilv_port_has_property(plugin, cutoffPort, logarithmic));
     lilv_node_free(logarithmic);
+    // The comment a host shows beside the control.
+    LilvNode* comment = node(rdfsNs, "comment");
+    LilvNodes* comments = lilv_port_get_value(plugin, cutoffPort, comment);
+    ASSERT_EQ(lilv_nodes_size(comments), 1u);
+    EXPECT_EQ(text(lilv_nodes_get_first(comments)), parameterIdentities[parameterIndexCutoff].description);
+    lilv_nodes_free(comments);
+    lilv_node_free(comment);
     std::vector<float> minimum(lv2PortCount), maximum(lv2PortCount), defaults(lv2PortCount);
     lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), defaults.data());
     const parameterDescription& range = parameterInData[parameterIndexCutoff];

@@ -102,6 +102,8 @@ std::string control(const char* architecture, const char* installedSize, const c
     t += "Maintainer: " + maintainer() + "\n";
     t += std::string("Installed-Size: ") + installedSize + "\n";
     t += std::string("Depends: libc6 (>= ") + libcVersion + ")\n";
+    // The virtual package LV2 hosts recommend: the package holds an LV2 bundle.
+    t += "Provides: lv2-plugin\n";
     t += "Section: sound\n";
     t += "Priority: optional\n";
     t += std::string("Homepage: ") + dataVendorUrl + "\n";

@@ -105,13 +105,17 @@ bool plugin(std::string& t) {
     // A DOAP project too, which its name, licence and maintainer describe.
     t += "\ta lv2:Plugin ,\n\t\tlv2:LowpassPlugin ,\n\t\tdoap:Project ;\n";
     t += "\tdoap:name " + literal(dataProduct.name) + " ;\n";
+    // The line and the paragraph plug-in managers and host browsers show.
+    t += "\tdoap:shortdesc " + literal(dataProduct.description) + " ;\n";
+    t += "\trdfs:comment " + literal(dataProduct.longDescription) + " ;\n";
     t += "\tdoap:license " + uri(licenseUri) + " ;\n";
     t += "\tdoap:maintainer [\n";
     t += "\t\tfoaf:name " + literal(dataProduct.vendor) + " ;\n";
     t += "\t\tfoaf:homepage " + uri(dataProduct.url) + " ;\n";
     t += "\t\tfoaf:mbox " + uri(std::string("mailto:") + dataProduct.email) + "\n";
     t += "\t] ;\n";
-    // Product version dataProduct.versionText, mapped as src/lv2/identity.h says.
+    // Product version dataProduct.versionText, mapped as src/lv2/identity.h
+    // says: even numbers, a release.
     t += "\tlv2:minorVersion " + std::to_string(version.minor) + " ;\n";
     t += "\tlv2:microVersion " + std::to_string(version.micro) + " ;\n";
     t += "\tlv2:optionalFeature lv2:hardRTCapable ;\n";
@@ -130,6 +134,7 @@ bool plugin(std::string& t) {
         if (port.kind == lv2ControlIn) {
             const parameterDescription& range = parameterInData[port.parameter];
             const parameterIdentity& identity = parameterIdentities[port.parameter];
+            t += " ;\n\t\trdfs:comment " + literal(identity.description);
             t += " ;\n\t\tlv2:default " + number(range.defaultValue) + " ;\n";
             t += "\t\tlv2:minimum " + number(range.minValue) + " ;\n";
             t += "\t\tlv2:maximum " + number(range.maxValue);

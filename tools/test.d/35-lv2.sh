@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The LV2 bundle of the default build (10-build-and-test.sh) as LV2 hosts and
 # tools see it: the module's exports and libraries; the Turtle written again
-# gives the same bytes; Debian's sord_validate finds no error against
-# lv2-dev's schemas; lilv lists the plug-in, its ports and its presets; and
+# gives the same bytes; Debian's sord_validate finds no error and gives no
+# warning against lv2-dev's schemas; lilv lists the plug-in, its ports, its
+# presets and its summary, without a warning; and
 # lilv's lv2apply renders the same bits as plughost through the VST 3 module
 # and through the LV2 bundle.
 set -euo pipefail
@@ -30,10 +31,12 @@ echo "lv2: the Turtle is reproduced byte for byte"
 
 # The schemas are lv2-dev's own files (not whatever else /usr/lib/lv2 holds).
 mapfile -t schemas < <(dpkg -L lv2-dev | grep '\.ttl$')
+# Its one line is the count: anything else is an error or a warning.
 validation=$(sord_validate "${schemas[@]}" "$bundle"/*.ttl 2>&1 || true)
-if ! grep -q '^Found 0 errors' <<<"$validation"; then
+if ! grep -qx 'Found 0 errors among [0-9]* files (checked [0-9]* restrictions)' <<<"$validation" ||
+    [[ $(grep -c . <<<"$validation") != 1 ]]; then
   echo "$validation" >&2
-  echo "lv2: sord_validate reports errors" >&2
+  echo "lv2: sord_validate reports errors or warnings" >&2
   exit 1
 fi
 echo "lv2: sord_validate: $(grep '^Found' <<<"$validation")"
@@ -48,8 +51,17 @@ mapfile -t schema_bundles < <(dpkg -L lv2-dev | grep '/[^/]*\.lv2$')
 ((${#schema_bundles[@]})) || { echo "lv2: dpkg -L lv2-dev lists no bundle" >&2; exit 1; }
 ln -s "${schema_bundles[@]}" "$scratch/path/"
 export LV2_PATH=$scratch/path
-lv2ls | grep -qxF "$uri" || { echo "lv2: lv2ls does not list $uri" >&2; exit 1; }
-info=$(lv2info "$uri")
+# lilv writes its errors and warnings to standard error: there must be none.
+quiet() {
+  local tool=$1
+  shift
+  "$tool" "$@" 2>"$scratch/$tool.err" || { cat "$scratch/$tool.err" >&2; echo "lv2: $tool failed" >&2; exit 1; }
+  [[ ! -s "$scratch/$tool.err" ]] || { cat "$scratch/$tool.err" >&2; echo "lv2: $tool warns" >&2; exit 1; }
+}
+quiet lv2ls >"$scratch/lv2ls.out"
+grep -qxF "$uri" "$scratch/lv2ls.out" || { echo "lv2: lv2ls does not list $uri" >&2; exit 1; }
+quiet lv2info "$uri" >"$scratch/lv2info.out"
+info=$(cat "$scratch/lv2info.out")
 expect() {
   grep -qE "$1" <<<"$info" || { echo "$info" >&2; echo "lv2: lv2info shows no '$1'" >&2; exit 1; }
 }
@@ -64,7 +76,20 @@ expect '^\s*Default:\s+1000\.0+$'
 mapfile -t names < <("$build/tools/factorypresets/hv_factorypresets" | cut -f1)
 ((${#names[@]} > 0)) || { echo "lv2: hv_factorypresets lists no preset" >&2; exit 1; }
 for name in "${names[@]}"; do expect "^\s+$name$"; done
-echo "lv2: lilv lists the plug-in, 3 ports and ${#names[@]} presets"
+echo "lv2: lilv lists the plug-in, 3 ports and ${#names[@]} presets, without a warning"
+# The summary and description lilv reads, as lv2info writes the plug-in's
+# Turtle (Debian 12's lv2info lists neither): the core's texts, and a
+# comment on the control.
+quiet lv2info -p "$scratch/described.ttl" "$uri" >/dev/null
+summary=$(sed -n 's/^#define dataProductDescription "\(.*\)"$/\1/p' src/plugin/description.h)
+[[ -n $summary ]] || { echo "lv2: no dataProductDescription in src/plugin/description.h" >&2; exit 1; }
+info=$(cat "$scratch/described.ttl")
+expect "^\s*doap:shortdesc \"$summary\" ;$"
+# The plug-in's description one tab in, the control's two (the texts
+# themselves the Turtle test compares with the core's).
+expect $'^\trdfs:comment "[^"]+"'
+expect $'^\t\trdfs:comment "[^"]+"'
+echo "lv2: lv2info -p gives the summary \"$summary\", the description and the control's comment"
 
 # lv2apply (one sample per run) against plughost (blocks of 512), through
 # either bundle.

@@ -4,7 +4,9 @@
 # - made again from the same source, they are the same bytes, whatever the
 #   umask, the times of the files they are made from and the folder the
 #   source is in (a second build from nothing in a copy of it);
-# - lintian reports no error and no warning on either;
+# - both provide lv2-plugin; lintian reports no error, no warning and no
+#   hardening tag on either, and every module is built with the hardening
+#   flags dpkg-buildflags gives;
 # - the amd64 package installs with the README's line (taken from its
 #   "Installing on Debian and Ubuntu" section), and then, with no path
 #   variable set, lilv finds the LV2 plug-in with its presets, Ardour's scanner
@@ -69,13 +71,68 @@ done
 rm -rf "$copy"
 ((failures == 0)) && echo "debian: $(basename "$amd64") $(sha256sum <"$amd64" | cut -c1-16), $(basename "$arm64") $(sha256sum <"$arm64" | cut -c1-16), the same packed twice and built twice"
 
+echo "--- the control fields"
+# Each package holds an LV2 bundle, so it provides the virtual package LV2
+# hosts recommend.
+for deb in "$amd64" "$arm64"; do
+  provides=$(dpkg-deb -f "$deb" Provides)
+  [[ $provides == lv2-plugin ]] || fail "$(basename "$deb") provides '$provides', not lv2-plugin"
+done
+echo "debian: both packages provide lv2-plugin"
+
 echo "--- lintian"
 # Every tag it finds is shown (info and pedantic ones too); errors and
 # warnings fail.
-tags=$(lintian --fail-on error,warning -I -L +pedantic "$amd64" "$arm64" 2>&1 | grep -v 'running with root privileges') ||
+# Its own status counts, not the filter's (which fails when lintian finds
+# nothing at all).
+lintian --fail-on error,warning -I -L +pedantic "$amd64" "$arm64" >"$work/lintian.log" 2>&1 ||
   fail "lintian reports an error or a warning"
+tags=$(grep -v 'running with root privileges' "$work/lintian.log" || true)
 [[ -n $tags ]] && echo "$tags" | sed 's/^/lintian: /'
 echo "debian: lintian, $(grep -c '^E:' <<<"$tags" || true) errors, $(grep -c '^W:' <<<"$tags" || true) warnings"
+# Its hardening tags fail whatever their level (hardening-no-fortify-functions
+# is an information).
+grep -q ' hardening-' <<<"$tags" && fail "lintian finds modules without Debian's hardening"
+
+echo "--- Debian's hardening flags"
+# Those dpkg-buildflags gives a package's build with all hardening on, for
+# the CPU's Debian architecture, less those that are no hardening (the
+# optimization, the debug information and the path map are the build's
+# own). On arm64 the stack protector is left out (cmake/module_flags.cmake
+# says why).
+hardening_flags() {
+  local arch=$1 kind=$2 word
+  for word in $(DEB_HOST_ARCH=$arch DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$kind"); do
+    case $word in
+      -g | -O2 | -ffile-prefix-map=* | -fdebug-prefix-map=*) ;;
+      -fstack-protector-strong) [[ $arch == arm64 ]] || echo "$word" ;;
+      *) echo "$word" ;;
+    esac
+  done
+}
+# Every object of each packaged module is compiled with the compiler's, and
+# the module linked with the linker's, as ninja runs them.
+for build in amd64:build/default arm64:build/aarch64-linux; do
+  arch=${build%%:*} dir=${build#*:}
+  compile_flags=$(hardening_flags "$arch" CPPFLAGS; hardening_flags "$arch" CXXFLAGS)
+  link_flags=$(hardening_flags "$arch" LDFLAGS)
+  for target in hv_example_fx_lp1 hv_example_fx_lp1_lv2 hv_example_fx_lp1_clap; do
+    commands=$(ninja -C "$dir" -t commands "$target")
+    link=$(grep -E -- ' -shared .*-o ' <<<"$commands" | tail -1 || true)
+    [[ -n $link ]] || { fail "no link command of $target in $dir"; continue; }
+    for flag in $link_flags; do
+      [[ " $link " == *" $flag "* ]] || fail "$target ($arch) is linked without $flag"
+    done
+    for object in $(tr ' ' '\n' <<<"$link" | grep '\.o$'); do
+      compile=$(grep -F -- "-o $object " <<<"$commands" | head -1 || true)
+      [[ -n $compile ]] || { fail "no command compiles $object ($arch)"; continue; }
+      for flag in $compile_flags; do
+        [[ " $compile " == *" $flag "* ]] || fail "$object ($arch) is compiled without $flag"
+      done
+    done
+  done
+  echo "debian: the $arch modules are built with $(echo $compile_flags $link_flags)"
+done
 
 echo "--- the arm64 package"
 dpkg-deb -x "$arm64" "$work/arm64"
