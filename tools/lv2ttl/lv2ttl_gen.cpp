@@ -46,21 +46,9 @@ std::string number(double value) {
     return text;
 }
 
-// A preset's URI below the plug-in's: its name in lower case, words joined
-// by "-".
-std::string presetUri(const char* name) {
-    std::string slug;
-    for (const char* c = name; *c; c++) {
-        char ch = *c;
-        if (ch >= 'A' && ch <= 'Z') ch = (char)(ch - 'A' + 'a');
-        if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'))
-            slug += ch;
-        else if (!slug.empty() && slug.back() != '-')
-            slug += '-';
-    }
-    while (!slug.empty() && slug.back() == '-') slug.pop_back();
-    return std::string(lv2PluginUri) + "/presets/" + slug;
-}
+// A preset's URI below the plug-in's, by its key: hosts keep it in songs,
+// so it stays when a preset is renamed.
+std::string presetUri(const factoryPreset& preset) { return std::string(lv2PluginUri) + "/presets/" + preset.key; }
 
 // The LV2 unit of a parameter's unit text; empty for one LV2 does not name.
 std::string unitOf(const char* unit) {
@@ -90,7 +78,7 @@ std::string manifest(const std::string& moduleFile) {
     t += "\tlv2:binary " + uri(moduleFile) + " ;\n";
     t += "\trdfs:seeAlso " + uri(pluginTtl) + " .\n";
     for (const factoryPreset& preset : factoryPresets) {
-        t += "\n" + uri(presetUri(preset.name)) + "\n";
+        t += "\n" + uri(presetUri(preset)) + "\n";
         t += "\ta pset:Preset ;\n";
         t += "\tlv2:appliesTo " + uri(lv2PluginUri) + " ;\n";
         t += "\trdfs:seeAlso " + uri(presetsTtl) + " .\n";
@@ -160,7 +148,7 @@ std::string presets() {
     for (const factoryPreset& preset : factoryPresets) {
         if (!first) t += "\n";
         first = false;
-        t += uri(presetUri(preset.name)) + "\n";
+        t += uri(presetUri(preset)) + "\n";
         t += "\ta pset:Preset ;\n";
         t += "\tlv2:appliesTo " + uri(lv2PluginUri) + " ;\n";
         t += "\trdfs:label " + literal(preset.name) + " ;\n";
