@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -257,8 +258,9 @@ TEST_F(Lv2Turtle, PortsAreTheCoresTableAndTheModuleKeepsTheirRange) {
     EXPECT_EQ(render(defaults[lv2PortCutoff]), vst3) << "the Turtle's default is the VST 3 module's";
 }
 
-// Every factory preset of the table, in the Turtle with its name and value,
-// and in bundle/presets as the .vstpreset holding the same cutoff.
+// Every factory preset of the table, in the Turtle with its name and value
+// at the URI it shipped with (songs name a preset by it), and in
+// bundle/presets as the .vstpreset holding the same cutoff.
 TEST_F(Lv2Turtle, PresetsAreTheFactoryTableAsTheVstpresetsAre) {
     LilvNode* presetClass = node(psetNs, "Preset");
     LilvNode* label = lilv_new_uri(world, "http://www.w3.org/2000/01/rdf-schema#label");
@@ -267,6 +269,7 @@ TEST_F(Lv2Turtle, PresetsAreTheFactoryTableAsTheVstpresetsAre) {
     LilvNode* value = node(psetNs, "value");
     LilvNodes* presets = lilv_plugin_get_related(plugin, presetClass);
     std::map<std::string, double> found;
+    std::set<std::string> uris;
     LILV_FOREACH (nodes, i, presets) {
         const LilvNode* preset = lilv_nodes_get(presets, i);
         lilv_world_load_resource(world, preset);
@@ -278,6 +281,7 @@ TEST_F(Lv2Turtle, PresetsAreTheFactoryTableAsTheVstpresetsAre) {
         LilvNode* portValue = lilv_world_get(world, port, value, nullptr);
         EXPECT_EQ(text(portSymbol), parameterIdentities[parameterIndexCutoff].symbol);
         found[text(name)] = lilv_node_as_float(portValue);
+        uris.insert(text(preset));
         lilv_node_free(portValue);
         lilv_node_free(portSymbol);
         lilv_nodes_free(ports);
@@ -287,6 +291,9 @@ TEST_F(Lv2Turtle, PresetsAreTheFactoryTableAsTheVstpresetsAre) {
     for (LilvNode* n : {presetClass, label, portProperty, symbol, value}) lilv_node_free(n);
 
     ASSERT_EQ(found.size(), (size_t)factoryPresetCount);
+    const std::string shipped = std::string(lv2PluginUri) + "/presets/";
+    EXPECT_EQ(uris, (std::set<std::string>{shipped + "soften-highs", shipped + "warm-tape", shipped + "old-radio",
+                                           shipped + "through-the-wall"}));
     for (const factoryPreset& preset : factoryPresets) {
         ASSERT_EQ(found.count(preset.name), 1u) << preset.name;
         EXPECT_EQ(found[preset.name], (double)(float)preset.cutoff) << preset.name;
