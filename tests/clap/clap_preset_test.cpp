@@ -87,17 +87,9 @@ const std::pair<const char*, const char*> shippedKeys[] = {
 // the VST 3 processor's 4 state bytes.
 float vstpresetCutoff(const std::string& name) {
     const std::string path = std::string(HV_FACTORY_PRESETS_DIR) + "/" + name + ".vstpreset";
-    std::ifstream f(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    PresetFile file;
+    std::vector<uint8_t> state;
     std::string error;
-    EXPECT_TRUE(parsePreset(bytes, file, error)) << path << ": " << error;
-    const PresetChunk* comp = file.find("Comp");
-    if (!comp) {
-        ADD_FAILURE() << path << " holds no Comp chunk";
-        return 0.0f;
-    }
-    const std::vector<uint8_t> state = presetChunkBytes(bytes, *comp);
+    EXPECT_TRUE(readPresetChunk(path, "Comp", state, error)) << error;
     EXPECT_EQ(state.size(), 4u) << path;
     float cutoff = 0.0f;
     if (state.size() == 4) std::memcpy(&cutoff, state.data(), 4);

@@ -299,14 +299,9 @@ TEST_F(Lv2Turtle, PresetsAreTheFactoryTableAsTheVstpresetsAre) {
         EXPECT_EQ(found[preset.name], (double)(float)preset.cutoff) << preset.name;
 
         const std::string path = std::string(HV_SOURCE_DIR) + "/bundle/presets/" + preset.name + ".vstpreset";
-        std::ifstream f(path, std::ios::binary);
-        ASSERT_TRUE(f) << path;
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        PresetFile file;
+        std::vector<uint8_t> comp;
         std::string error;
-        ASSERT_TRUE(parsePreset(bytes, file, error)) << path << ": " << error;
-        const PresetChunk* comp = file.find("Comp");
-        ASSERT_NE(comp, nullptr) << path;
-        EXPECT_EQ(presetChunkBytes(bytes, *comp), floatBytes((float)preset.cutoff)) << path;
+        ASSERT_TRUE(readPresetChunk(path, "Comp", comp, error)) << error;
+        EXPECT_EQ(comp, floatBytes((float)preset.cutoff)) << path;
     }
 }

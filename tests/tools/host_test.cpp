@@ -786,9 +786,10 @@ TEST_F(HostTest, FactoryPresetsAreThePluginsOwn) {
 
 // ------------------------------------------------------------- install
 
-// `cmake --install` (a caller's DESTDIR put aside): the module stripped (its exports intact, and it still
-// loads), the bundle where hosts look, the factory presets where hosts look
-// for this plug-in's presets; a user's own preset of a factory name is kept.
+// `cmake --install` (a caller's DESTDIR put aside): the module stripped (its
+// exports intact, and it still loads), the bundle where hosts look, the
+// factory presets where hosts look for this plug-in's presets; a user's own
+// preset of a factory name is kept.
 TEST_F(HostTest, InstallStripsTheModuleAndPlacesThePresets) {
     const std::string build = HV_BUILD_DIR;
     const std::string module = "hv_example_fx_lp1.vst3/Contents/x86_64-linux/hv_example_fx_lp1.so";

@@ -1,6 +1,8 @@
 #include "vstpreset.h"
 
 #include <cctype>
+#include <fstream>
+#include <iterator>
 
 static const int64_t headerSize = 48;
 static const int64_t listEntrySize = 20;
@@ -124,4 +126,25 @@ std::vector<uint8_t> buildPreset(const std::string& classHex,
         putLittle(out, (uint64_t)e.size, 8);
     }
     return out;
+}
+
+bool readPresetChunk(const std::string& path, const std::string& id, std::vector<uint8_t>& bytes, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PresetFile preset;
+    if (!parsePreset(file, preset, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    const PresetChunk* chunk = preset.find(id);
+    if (!chunk) {
+        error = path + " holds no '" + id + "' chunk";
+        return false;
+    }
+    bytes = presetChunkBytes(file, *chunk);
+    return true;
 }

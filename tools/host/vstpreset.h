@@ -33,6 +33,10 @@ bool parsePreset(const std::vector<uint8_t>& file, PresetFile& preset, std::stri
 // The bytes of one chunk of a file that parsePreset accepted.
 std::vector<uint8_t> presetChunkBytes(const std::vector<uint8_t>& file, const PresetChunk& chunk);
 
+// The bytes of chunk `id` of the .vstpreset file at `path`: false with
+// `error` saying what is wrong (unreadable, no .vstpreset, no such chunk).
+bool readPresetChunk(const std::string& path, const std::string& id, std::vector<uint8_t>& bytes, std::string& error);
+
 // A whole file: the header for `classHex` (upper-cased), the chunks' data in
 // the order given, then the list.
 std::vector<uint8_t> buildPreset(const std::string& classHex,
