@@ -47,6 +47,9 @@ static inline hv_u8 hv_int_sub(hv_u8 a, hv_u8 b) { return _mm256_sub_epi32(a, b)
 static inline hv_f8 hv_f8_set(float v) { return _mm256_set1_ps(v); }
 static inline hv_u8 hv_u8_set(uint32_t n) { return _mm256_set1_epi32((int)n); }
 
+static inline hv_f8 hv_f8_from_halves(hv_f4 lo, hv_f4 hi) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
+}
 static inline hv_f8 hv_f8_load(const float* p) { return _mm256_loadu_ps(p); }
 static inline void hv_f8_store(float* p, hv_f8 v) { _mm256_storeu_ps(p, v); }
 #else
@@ -71,6 +74,7 @@ static inline hv_u8 hv_bits(hv_f8 v) { return {hv_bits4(v.lo), hv_bits4(v.hi)}; 
 static inline hv_f8 hv_float(hv_u8 n) { return {hv_float4(n.lo), hv_float4(n.hi)}; }
 static inline hv_u8 hv_int_sub(hv_u8 a, hv_u8 b) { return {hv_u4_sub(a.lo, b.lo), hv_u4_sub(a.hi, b.hi)}; }
 
+static inline hv_f8 hv_f8_from_halves(hv_f4 lo, hv_f4 hi) { return {lo, hi}; }
 static inline hv_f8 hv_f8_load(const float* p) { return {hv_f4_load(p), hv_f4_load(p + 4)}; }
 static inline void hv_f8_store(float* p, hv_f8 v) {
     hv_f4_store(p, v.lo);

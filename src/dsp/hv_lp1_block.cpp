@@ -33,35 +33,40 @@ int hv_lp1_glide_block_sse2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const fl
 
 // Audio thread.
 void hv_lp1_process_block(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n) {
-    // The records are read and written field by field, never as whole
-    // vectors: the previous block wrote them one field at a time, and a wide
-    // load of narrower stores waits until they have reached memory.
-    hv_lp1_state s;
-    s.prev_output = state->prev_output;
-    s.prev_integrator_input = state->prev_integrator_input;
     int i = 0;
     if (n > 0 && !hv_lp1_is_settled(coeffs)) {
         const float g = hv_lp1_prewarp_target(coeffs);
         if (hv_lp1_glide_fits(coeffs, g)) {
-            i = hv_lp1_glide_takes_avx2() ? hv_lp1_glide_block_avx2(coeffs, &s, x, y, n, g)
-                                          : hv_lp1_glide_block_sse2(coeffs, &s, x, y, n, g);
+            // The glide reads and writes the filter memory itself: each copy
+            // through memory on the way would lengthen the output's chain
+            // from one block to the next.
+            i = hv_lp1_glide_takes_avx2() ? hv_lp1_glide_block_avx2(coeffs, state, x, y, n, g)
+                                          : hv_lp1_glide_block_sse2(coeffs, state, x, y, n, g);
+            if (i == n) return;
         } else {
+            hv_lp1_state s;
+            s.prev_output = hv_lp1_read(&state->prev_output);
+            s.prev_integrator_input = hv_lp1_read(&state->prev_integrator_input);
             for (; i < n; ++i) {
                 hv_lp1_do_update_coeffs(coeffs, false);
                 y[i] = hv_lp1_process1(coeffs, &s, x[i]);
             }
+            state->prev_output = s.prev_output;
+            state->prev_integrator_input = s.prev_integrator_input;
+            return;
         }
     }
     // Settled: the target cannot change inside a block, so every further
     // coefficient update would write nothing; only the output equation is
-    // left, its coefficients in registers.
-    if (i < n) {
-        hv_lp1_coeffs c;
-        c.input_coeff = coeffs->input_coeff;
-        c.feedback_coeff = coeffs->feedback_coeff;
-        c.rcp_cutoff = coeffs->rcp_cutoff;
-        for (; i < n; ++i) y[i] = hv_lp1_process1(&c, &s, x[i]);
-    }
+    // left, its coefficients and memory in registers.
+    hv_lp1_coeffs c;
+    c.input_coeff = hv_lp1_read(&coeffs->input_coeff);
+    c.feedback_coeff = hv_lp1_read(&coeffs->feedback_coeff);
+    c.rcp_cutoff = hv_lp1_read(&coeffs->rcp_cutoff);
+    hv_lp1_state s;
+    s.prev_output = hv_lp1_read(&state->prev_output);
+    s.prev_integrator_input = hv_lp1_read(&state->prev_integrator_input);
+    for (; i < n; ++i) y[i] = hv_lp1_process1(&c, &s, x[i]);
     state->prev_output = s.prev_output;
     state->prev_integrator_input = s.prev_integrator_input;
 }

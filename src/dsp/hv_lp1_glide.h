@@ -31,6 +31,47 @@
 #include "hv_lp1.h"
 #include "hv_math4.h"
 
+// A lower bound of one smoothed value's distance from its target, |s - T|,
+// which no snap test needs while it stays far above the snapping distance.
+// A step s' = ((s - T) * pole) + T, each operation rounded to nearest
+// (relative error at most u = 2^-24), gives
+//     |s' - T| >= |s - T| * pole * (1 - u)^3 - u * |s'|,
+// and s' stays between the glide's start S and T, so eight steps keep at
+// least |s - T| * (pole * (1 - u)^3)^8 - 8 u max(S, T). The bound takes a
+// pole shrunk by 2^-18 and an error of 2^-19 max(S, T) per eight steps,
+// which also cover its own rounding. A step snaps when fl(d * d) <= threshold with
+// d = fl(s' - T) = (s' - T)(1 + e), so a distance whose square is above four
+// times the threshold never snaps.
+typedef struct hv_lp1_distance_bound {
+    float distance;  // no more than the true distance after the steps so far
+    float error8;    // 2^-19 max(S, T)
+    float limit;     // 4 * threshold, at least 2^-60 (no flushed squares)
+} hv_lp1_distance_bound;
+
+static inline float hv_lp1_magnitude(float v) {
+    return hv_float(hv_bits(v) & 0x7FFFFFFFu);
+}
+
+// Below a target of 1 (no cutoff the callers hand over) or with a threshold
+// beyond the float range, the bound is zero: every group takes the tests.
+static inline hv_lp1_distance_bound hv_lp1_distance_bound_start(float value, float target, float threshold) {
+    hv_lp1_distance_bound b;
+    const float limit = 4.0f * threshold;
+    b.limit = limit >= 0x1p-60f ? limit : 0x1p-60f;  // a NaN threshold never snaps
+    b.error8 = (value > target ? value : target) * 0x1p-19f;
+    // fl(value - target) is within u of the distance: shrink by 2^-20.
+    b.distance = target >= 1.0f && limit < INFINITY ? hv_lp1_magnitude(value - target) * (1.0f - 0x1p-20f) : 0.0f;
+    return b;
+}
+
+// Whether the bound proves that no step of the first groups groups of eight
+// snaps, given pole8_power, the bound's pole to the power 8 * groups (the
+// bound falls with every step: its last step is the nearest).
+static inline bool hv_lp1_distance_bound_far(const hv_lp1_distance_bound* b, float pole8_power, int groups) {
+    const float distance = (b->distance * pole8_power) - (b->error8 * (float)groups);
+    return distance > 0.0f && (distance * distance) > b->limit;
+}
+
 // The smoother of a glide, both values side by side: lanes [fc, fp, fc, fp].
 typedef struct hv_lp1_glide {
     hv_f4 target;     // [cutoff, g, cutoff, g]
@@ -103,32 +144,82 @@ static HV_ALWAYS_INLINE void hv_lp1_glide_smooth4(hv_lp1_glide* glide, hv_f4* fc
     hv_lp1_glide_columns(s0, s1, s2, s3, fc, fp);
 }
 
-// Smooths eight samples, the two halves one after the other.
-static HV_ALWAYS_INLINE void hv_lp1_smooth_group(hv_lp1_glide* glide, hv_lp1_group* group) {
-    hv_f4 fc, fp;
-    hv_lp1_glide_smooth4(glide, &fc, &fp);
-    hv_f4_store(group->smoothed_cutoff, fc);
-    hv_f4_store(group->smoothed_prewarp_freq, fp);
-    hv_lp1_glide_smooth4(glide, &fc, &fp);
-    hv_f4_store(group->smoothed_cutoff + 4, fc);
-    hv_f4_store(group->smoothed_prewarp_freq + 4, fp);
+// Keeps a smoothed group for the records, and gives it to the derivation in
+// registers (a wide load of the narrower stores would wait for them to reach
+// memory).
+static HV_ALWAYS_INLINE void hv_lp1_keep_group(hv_f4 fc_lo, hv_f4 fp_lo, hv_f4 fc_hi, hv_f4 fp_hi, hv_lp1_group* group,
+                                               hv_f8* fc, hv_f8* fp) {
+    hv_f4_store(group->smoothed_cutoff, fc_lo);
+    hv_f4_store(group->smoothed_prewarp_freq, fp_lo);
+    hv_f4_store(group->smoothed_cutoff + 4, fc_hi);
+    hv_f4_store(group->smoothed_prewarp_freq + 4, fp_hi);
+    *fc = hv_f8_from_halves(fc_lo, fc_hi);
+    *fp = hv_f8_from_halves(fp_lo, fp_hi);
 }
 
-// Derives the fields of eight smoothed samples at once: in one 256-bit
-// register where the instruction set has them, else in two halves side by
-// side so that their chains overlap.
-static HV_ALWAYS_INLINE void hv_lp1_derive_group(float pi_over_fs, hv_lp1_group* group) {
-    const hv_f8 fc = hv_f8_load(group->smoothed_cutoff);
-    const hv_f8 fp = hv_f8_load(group->smoothed_prewarp_freq);
-    const hv_f8 angle_cap = hv_lanes<8>::set(hv_tan_angle_cap);
-    const hv_f8 angle = hv_mul(hv_lanes<8>::set(pi_over_fs), fp);
+// Smooths eight samples with the snapping rule, the two halves one after the
+// other.
+static HV_ALWAYS_INLINE void hv_lp1_smooth_group(hv_lp1_glide* glide, hv_lp1_group* group, hv_f8* fc, hv_f8* fp) {
+    hv_f4 fc_lo, fp_lo, fc_hi, fp_hi;
+    hv_lp1_glide_smooth4(glide, &fc_lo, &fp_lo);
+    hv_lp1_glide_smooth4(glide, &fc_hi, &fp_hi);
+    hv_lp1_keep_group(fc_lo, fp_lo, fc_hi, fp_hi, group, fc, fp);
+}
+
+// Four steps that no snap can end (hv_lp1_distance_bound): the chain alone.
+static HV_ALWAYS_INLINE void hv_lp1_far_smooth4(hv_f4* chain, hv_f4 target, hv_f4 pole, hv_f4* fc, hv_f4* fp) {
+    const hv_f4 s0 = hv_f4_add(hv_f4_mul(hv_f4_sub(*chain, target), pole), target);
+    const hv_f4 s1 = hv_f4_add(hv_f4_mul(hv_f4_sub(s0, target), pole), target);
+    const hv_f4 s2 = hv_f4_add(hv_f4_mul(hv_f4_sub(s1, target), pole), target);
+    const hv_f4 s3 = hv_f4_add(hv_f4_mul(hv_f4_sub(s2, target), pole), target);
+    *chain = s3;
+    hv_lp1_glide_columns(s0, s1, s2, s3, fc, fp);
+}
+
+static HV_ALWAYS_INLINE void hv_lp1_far_smooth_group(hv_f4* chain, hv_f4 target, hv_f4 pole, hv_lp1_group* group,
+                                                     hv_f8* fc, hv_f8* fp) {
+    hv_f4 fc_lo, fp_lo, fc_hi, fp_hi;
+    hv_lp1_far_smooth4(chain, target, pole, &fc_lo, &fp_lo);
+    hv_lp1_far_smooth4(chain, target, pole, &fc_hi, &fp_hi);
+    hv_lp1_keep_group(fc_lo, fp_lo, fc_hi, fp_hi, group, fc, fp);
+}
+
+static inline void hv_lp1_store(float* p, hv_f4 v) {
+    hv_f4_store(p, v);
+}
+
+static inline void hv_lp1_store(float* p, hv_f8 v) {
+    hv_f8_store(p, v);
+}
+
+// Derives the fields of smoothed samples, from the one at offset on, 4 or 8
+// at once: eight in one 256-bit register where the instruction set has them,
+// else in two halves side by side so that their chains overlap.
+template <int lanes>
+static HV_ALWAYS_INLINE void hv_lp1_derive(float pi_over_fs, typename hv_lanes<lanes>::f fc,
+                                           typename hv_lanes<lanes>::f fp, hv_lp1_group* group, int offset) {
+    typedef typename hv_lanes<lanes>::f V;
+    const V angle_cap = hv_lanes<lanes>::set(hv_tan_angle_cap);
+    const V angle = hv_mul(hv_lanes<lanes>::set(pi_over_fs), fp);
     // angle < angle_cap ? angle : angle_cap, as in the scalar update.
-    const hv_f8 t = hv_tanf_first_turn_lanes<8>(hv_below_or(angle, angle_cap));
-    const hv_f8 k = hv_mul(hv_rcpf_lanes<8>(hv_add(hv_mul(fc, t), fp)), fc);
-    hv_f8_store(group->input_coeff, hv_mul(k, fp));
-    hv_f8_store(group->feedback_coeff, hv_mul(k, t));
-    hv_f8_store(group->rcp_cutoff, hv_rcpf_lanes<8>(fc));
-    hv_f8_store(group->tan_prewarp, t);
+    const V t = hv_tanf_first_turn_lanes<lanes>(hv_below_or(angle, angle_cap));
+    const V k = hv_mul(hv_rcpf_lanes<lanes>(hv_add(hv_mul(fc, t), fp)), fc);
+    hv_lp1_store(group->input_coeff + offset, hv_mul(k, fp));
+    hv_lp1_store(group->feedback_coeff + offset, hv_mul(k, t));
+    hv_lp1_store(group->rcp_cutoff + offset, hv_rcpf_lanes<lanes>(fc));
+    hv_lp1_store(group->tan_prewarp + offset, t);
+}
+
+static HV_ALWAYS_INLINE void hv_lp1_derive_group(float pi_over_fs, hv_f8 fc, hv_f8 fp, hv_lp1_group* group) {
+    hv_lp1_derive<8>(pi_over_fs, fc, fp, group, 0);
+}
+
+// A field of a record, read on its own. A compiler may merge the reads of
+// neighbouring fields into one wide load, and a wide load of the previous
+// block's narrower stores waits until they have reached memory: the block
+// could then start only once the one before had ended.
+static inline float hv_lp1_read(const float* field) {
+    return *(const volatile float*)field;
 }
 
 static inline bool hv_lp1_positive_finite(float v) {
@@ -165,21 +256,123 @@ static inline bool hv_lp1_glide_fits(const hv_lp1_coeffs* coeffs, float g) {
            hv_lp1_positive_finite(coeffs->smoothed_cutoff) && hv_lp1_positive_finite(coeffs->smoothed_prewarp_freq);
 }
 
-// Filters samples from the start of the block while the glide lasts, group by
-// group; returns how many. Afterwards the records are those of the last
-// sample filtered, and if fewer than n were taken the filter is settled.
-static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y,
-                                               int n, float g) {
-    const float cutoff = coeffs->cutoff;
+// The groups in flight: one being filtered, one derived, one smoothed.
+enum { hv_lp1_ring_size = 4 };
+
+// A whole group with a constant count, so that its recursion is unrolled;
+// only a block's last group may be shorter.
+static HV_ALWAYS_INLINE void hv_lp1_filter_counted(const hv_lp1_group* group, hv_lp1_state* memory, const float* x,
+                                                   float* y, int count) {
+    if (count == 8) {
+        hv_lp1_filter_group(group, memory, x, y, 8);
+    } else {
+        hv_lp1_filter_group(group, memory, x, y, count);
+    }
+}
+
+// The glide while the bounds prove that no value snaps: groups whole groups
+// from the block's start (the last one last_count samples), without a test or
+// a branch on the smoother's values. Group 0 is smoothed and derived at once
+// and group 1 smoothed; then each pass smooths group k + 2, derives group
+// k + 1 and filters group k. A derivation then finds its smoothed values
+// ready and a filter its coefficients, so only the two recursions, the
+// smoother's and the output's, wait on themselves, side by side; and a
+// block's first coefficients come as early as its first eight steps allow.
+// Returns the last group.
+static HV_ALWAYS_INLINE const hv_lp1_group* hv_lp1_glide_far(hv_lp1_glide* glide, hv_lp1_group* ring,
+                                                             hv_lp1_state* memory, const float* x, float* y,
+                                                             int groups, int last_count) {
+    hv_f4 chain = glide->chain;
+    const hv_f4 target = glide->target, pole = glide->pole;
+    const float pi_over_fs = glide->pi_over_fs;
+    hv_f8 fc, fp;
+    hv_lp1_far_smooth_group(&chain, target, pole, &ring[0], &fc, &fp);
+    hv_lp1_derive_group(pi_over_fs, fc, fp, &ring[0]);
+    if (groups > 1) hv_lp1_far_smooth_group(&chain, target, pole, &ring[1], &fc, &fp);
+    for (int k = 0; k < groups; ++k) {
+        hv_f8 next_fc = fc, next_fp = fp;
+        if (k + 2 < groups) {
+            hv_lp1_far_smooth_group(&chain, target, pole, &ring[(unsigned)(k + 2) % hv_lp1_ring_size], &next_fc,
+                                    &next_fp);
+        }
+        if (k + 1 < groups) hv_lp1_derive_group(pi_over_fs, fc, fp, &ring[(unsigned)(k + 1) % hv_lp1_ring_size]);
+        fc = next_fc;
+        fp = next_fp;
+        hv_lp1_filter_counted(&ring[(unsigned)k % hv_lp1_ring_size], memory, x + 8 * k, y + 8 * k,
+                              k + 1 < groups ? 8 : last_count);
+    }
+    glide->chain = chain;
+    return &ring[(unsigned)(groups - 1) % hv_lp1_ring_size];
+}
+
+// Smooths the next group into the ring and into fc and fp, with the snapping
+// rule, unless the glide has settled or the samples are done; false then.
+static HV_ALWAYS_INLINE bool hv_lp1_smooth_next(hv_lp1_glide* glide, hv_lp1_group* ring, int* ring_count, int n,
+                                                int* smoothed_groups, int* smoothed, bool* settled, hv_f8* fc,
+                                                hv_f8* fp) {
+    if (*settled || *smoothed >= n) return false;
+    const int slot = (unsigned)*smoothed_groups % hv_lp1_ring_size;
+    ring_count[slot] = n - *smoothed < 8 ? n - *smoothed : 8;
+    hv_lp1_smooth_group(glide, &ring[slot], fc, fp);
+    *settled = hv_u4_all_set(glide->snapped);
+    *smoothed += ring_count[slot];
+    ++*smoothed_groups;
+    return true;
+}
+
+// The glide near its end, with the snap tests, in the same pipeline: filters
+// from x while the glide lasts (n > 0 samples at most) and returns how many;
+// *last is the last group filtered, *last_count its count.
+static HV_ALWAYS_INLINE int hv_lp1_glide_tested(hv_lp1_glide* glide, hv_lp1_group* ring, hv_lp1_state* memory,
+                                                const float* x, float* y, int n, const hv_lp1_group** last,
+                                                int* last_count) {
+    int ring_count[hv_lp1_ring_size];
+    int smoothed_groups = 0, derived_groups = 0, filtered_groups = 0;
+    int smoothed = 0, filtered = 0;  // samples
+    bool settled = false;
+    hv_f8 pending_fc = hv_lanes<8>::set(0.0f), pending_fp = pending_fc;
+    hv_lp1_smooth_next(glide, ring, ring_count, n, &smoothed_groups, &smoothed, &settled, &pending_fc, &pending_fp);
+    hv_lp1_derive_group(glide->pi_over_fs, pending_fc, pending_fp, &ring[0]);
+    derived_groups = 1;
+    bool pending = hv_lp1_smooth_next(glide, ring, ring_count, n, &smoothed_groups, &smoothed, &settled,
+                                      &pending_fc, &pending_fp);
+    while (filtered_groups < derived_groups) {
+        if (pending) {
+            const hv_f8 fc = pending_fc, fp = pending_fp;
+            const int slot = (unsigned)derived_groups % hv_lp1_ring_size;
+            pending = hv_lp1_smooth_next(glide, ring, ring_count, n, &smoothed_groups, &smoothed, &settled,
+                                         &pending_fc, &pending_fp);
+            hv_lp1_derive_group(glide->pi_over_fs, fc, fp, &ring[slot]);
+            ++derived_groups;
+        }
+        const int slot = (unsigned)filtered_groups % hv_lp1_ring_size;
+        hv_lp1_filter_counted(&ring[slot], memory, x + filtered, y + filtered, ring_count[slot]);
+        filtered += ring_count[slot];
+        ++filtered_groups;
+    }
+    const int slot = (unsigned)(filtered_groups - 1) % hv_lp1_ring_size;
+    *last = &ring[slot];
+    *last_count = ring_count[slot];
+    return filtered;
+}
+
+// Filters samples from the start of the block while the glide lasts; returns
+// how many. Afterwards the records are those of the last sample filtered,
+// and if fewer than n were taken the filter is settled.
+static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x,
+                                                      float* y, int n, float g) {
+    const float cutoff = hv_lp1_read(&coeffs->cutoff);
     const float cutoff_threshold = (coeffs->sticky_thresh_sq * cutoff) * cutoff;
     const float prewarp_threshold = (coeffs->sticky_thresh_sq * g) * g;
+    const float smoothed_cutoff = hv_lp1_read(&coeffs->smoothed_cutoff);
+    const float smoothed_prewarp_freq = hv_lp1_read(&coeffs->smoothed_prewarp_freq);
     // Vectors built in registers: four stores read back as one vector would
     // wait for the stores to reach memory.
     hv_lp1_glide glide;
     glide.target = hv_f4_set_pair(cutoff, g);
     glide.threshold = hv_f4_set_pair(cutoff_threshold, prewarp_threshold);
     glide.pole = hv_f4_set(coeffs->smoothing_coeff);
-    glide.chain = hv_f4_set_pair(coeffs->smoothed_cutoff, coeffs->smoothed_prewarp_freq);
+    glide.chain = hv_f4_set_pair(smoothed_cutoff, smoothed_prewarp_freq);
     glide.snapped = hv_u4_set(0u);
     glide.pi_over_fs = coeffs->pi_over_fs;
     glide.cutoff_target4 = hv_f4_set(cutoff);
@@ -187,48 +380,54 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_
     glide.prewarp_target4 = hv_f4_set(g);
     glide.prewarp_threshold4 = hv_f4_set(prewarp_threshold);
 
-    // A pipeline of three stages: each pass smooths a group, derives the
-    // one smoothed in the pass before and filters the one derived in the pass
-    // before that (the first passes fill it, the last ones drain it). Each
-    // stage then finds its inputs ready: only the two recursions, the
-    // smoother's and the output's, wait on themselves, side by side.
-    enum { ring_size = 4 };
-    hv_lp1_group ring[ring_size];
-    int ring_count[ring_size];
-    int smoothed_groups = 0, derived_groups = 0, filtered_groups = 0;
-    int smoothed = 0, filtered = 0;  // samples
-    bool settled = false;
-    for (;;) {
-        const bool smoothing = !settled && smoothed < n;
-        if (smoothing) {
-            const int slot = (unsigned)smoothed_groups % ring_size;
-            ring_count[slot] = n - smoothed < 8 ? n - smoothed : 8;
-            hv_lp1_smooth_group(&glide, &ring[slot]);
-            settled = hv_u4_all_set(glide.snapped);
-            smoothed += ring_count[slot];
-            ++smoothed_groups;
-        }
-        if (derived_groups < smoothed_groups && (!smoothing || smoothed_groups - derived_groups >= 2)) {
-            hv_lp1_derive_group(glide.pi_over_fs, &ring[(unsigned)derived_groups % ring_size]);
-            ++derived_groups;
-        }
-        if (filtered_groups < derived_groups && (!smoothing || derived_groups - filtered_groups >= 2)) {
-            const int slot = (unsigned)filtered_groups % ring_size;
-            // A whole group with a constant count, so that its recursion is
-            // unrolled; only a block's last group may be shorter.
-            if (ring_count[slot] == 8) {
-                hv_lp1_filter_group(&ring[slot], state, x + filtered, y + filtered, 8);
-            } else {
-                hv_lp1_filter_group(&ring[slot], state, x + filtered, y + filtered, ring_count[slot]);
-            }
-            filtered += ring_count[slot];
-            ++filtered_groups;
-        }
-        if (!smoothing && filtered_groups == smoothed_groups) break;
+    // How many groups the bounds prove free of snaps, counted on a short
+    // chain of its own before the glide's.
+    hv_lp1_distance_bound cutoff_bound = hv_lp1_distance_bound_start(smoothed_cutoff, cutoff, cutoff_threshold);
+    hv_lp1_distance_bound prewarp_bound = hv_lp1_distance_bound_start(smoothed_prewarp_freq, g, prewarp_threshold);
+    const float pole = coeffs->smoothing_coeff * (1.0f - 0x1p-18f);
+    const float pole2 = pole * pole;
+    const float pole4 = pole2 * pole2;
+    const float pole8 = pole4 * pole4;
+    const int groups = (n + 7) / 8;
+    // Usually the whole block: one test, with the power taken by squaring.
+    float power = 1.0f, base = pole8;
+    for (unsigned e = (unsigned)groups; e != 0; e >>= 1) {
+        if (e & 1u) power *= base;
+        base *= base;
     }
-    const int slot = (unsigned)(filtered_groups - 1) % ring_size;
-    const hv_lp1_group* last = &ring[slot];
-    const int k = ring_count[slot] - 1;
+    int far_groups = groups;
+    if (!(hv_lp1_distance_bound_far(&cutoff_bound, power, groups) &
+          hv_lp1_distance_bound_far(&prewarp_bound, power, groups))) {
+        // Near the glide's end: group by group.
+        far_groups = 0;
+        power = pole8;
+        while (far_groups < groups && hv_lp1_distance_bound_far(&cutoff_bound, power, far_groups + 1) &
+                                          hv_lp1_distance_bound_far(&prewarp_bound, power, far_groups + 1)) {
+            ++far_groups;
+            power *= pole8;
+        }
+    }
+
+    hv_lp1_group ring[hv_lp1_ring_size];
+    // The filter's memory in registers: the outputs might alias the record.
+    hv_lp1_state memory;
+    memory.prev_output = hv_lp1_read(&state->prev_output);
+    memory.prev_integrator_input = hv_lp1_read(&state->prev_integrator_input);
+    const hv_lp1_group* last = &ring[0];
+    int last_count = 1;
+    int filtered = 0;
+    if (far_groups > 0) {
+        filtered = far_groups == groups ? n : 8 * far_groups;
+        last_count = filtered - 8 * (far_groups - 1);
+        last = hv_lp1_glide_far(&glide, ring, &memory, x, y, far_groups, last_count);
+    }
+    if (filtered < n) {
+        filtered += hv_lp1_glide_tested(&glide, ring, &memory, x + filtered, y + filtered, n - filtered, &last,
+                                        &last_count);
+    }
+    state->prev_output = memory.prev_output;
+    state->prev_integrator_input = memory.prev_integrator_input;
+    const int k = last_count - 1;
     coeffs->smoothed_cutoff = last->smoothed_cutoff[k];
     coeffs->smoothed_prewarp_freq = last->smoothed_prewarp_freq[k];
     coeffs->tan_prewarp = last->tan_prewarp[k];
