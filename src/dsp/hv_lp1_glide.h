@@ -279,14 +279,12 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_counted(const hv_lp1_group* group, hv
 // smoother's and the output's, wait on themselves, side by side; and a
 // block's first coefficients come as early as its first eight steps allow.
 // Returns the last group.
-static HV_ALWAYS_INLINE const hv_lp1_group* hv_lp1_glide_far(hv_lp1_glide* glide, hv_lp1_group* ring,
-                                                             hv_lp1_state* memory, const float* x, float* y,
-                                                             int groups, int last_count) {
-    hv_f4 chain = glide->chain;
+// Group 0 comes smoothed (ring[0], fc and fp; chain after it).
+static HV_ALWAYS_INLINE const hv_lp1_group* hv_lp1_glide_far(hv_lp1_glide* glide, hv_lp1_group* ring, hv_f4 chain,
+                                                             hv_f8 fc, hv_f8 fp, hv_lp1_state* memory,
+                                                             const float* x, float* y, int groups, int last_count) {
     const hv_f4 target = glide->target, pole = glide->pole;
     const float pi_over_fs = glide->pi_over_fs;
-    hv_f8 fc, fp;
-    hv_lp1_far_smooth_group(&chain, target, pole, &ring[0], &fc, &fp);
     hv_lp1_derive_group(pi_over_fs, fc, fp, &ring[0]);
     if (groups > 1) hv_lp1_far_smooth_group(&chain, target, pole, &ring[1], &fc, &fp);
     for (int k = 0; k < groups; ++k) {
@@ -380,6 +378,13 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_
     glide.prewarp_target4 = hv_f4_set(g);
     glide.prewarp_threshold4 = hv_f4_set(prewarp_threshold);
 
+    // The steps of group 0 come first, without tests: the block's longest
+    // chain starts at once, and the bounds below usually keep them.
+    hv_lp1_group ring[hv_lp1_ring_size];
+    hv_f4 chain0 = glide.chain;
+    hv_f8 fc0, fp0;
+    hv_lp1_far_smooth_group(&chain0, glide.target, glide.pole, &ring[0], &fc0, &fp0);
+
     // How many groups the bounds prove free of snaps, counted on a short
     // chain of its own before the glide's.
     hv_lp1_distance_bound cutoff_bound = hv_lp1_distance_bound_start(smoothed_cutoff, cutoff, cutoff_threshold);
@@ -408,7 +413,6 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_
         }
     }
 
-    hv_lp1_group ring[hv_lp1_ring_size];
     // The filter's memory in registers: the outputs might alias the record.
     hv_lp1_state memory;
     memory.prev_output = hv_lp1_read(&state->prev_output);
@@ -419,7 +423,7 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_
     if (far_groups > 0) {
         filtered = far_groups == groups ? n : 8 * far_groups;
         last_count = filtered - 8 * (far_groups - 1);
-        last = hv_lp1_glide_far(&glide, ring, &memory, x, y, far_groups, last_count);
+        last = hv_lp1_glide_far(&glide, ring, chain0, fc0, fp0, &memory, x, y, far_groups, last_count);
     }
     if (filtered < n) {
         filtered += hv_lp1_glide_tested(&glide, ring, &memory, x + filtered, y + filtered, n - filtered, &last,
