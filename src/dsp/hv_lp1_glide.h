@@ -32,20 +32,20 @@
 #include "hv_math4.h"
 
 // A lower bound of one smoothed value's distance from its target, |s - T|,
-// which no snap test needs while it stays far above the snapping distance.
-// A step s' = ((s - T) * pole) + T, each operation rounded to nearest
-// (relative error at most u = 2^-24), gives
-//     |s' - T| >= |s - T| * pole * (1 - u)^3 - u * |s'|,
-// and s' stays between the glide's start S and T, so eight steps keep at
-// least |s - T| * (pole * (1 - u)^3)^8 - 8 u max(S, T). The bound takes a
-// pole shrunk by 2^-18 and an error of 2^-19 max(S, T) per eight steps,
-// which also cover its own rounding. A step snaps when fl(d * d) <= threshold with
-// d = fl(s' - T) = (s' - T)(1 + e), so a distance whose square is above four
-// times the threshold never snaps.
+// which no snap test needs while it stays above the snapping distance. A
+// step s' = ((s - T) * pole) + T, each operation rounded to nearest (relative
+// error at most u = 2^-24): b = fl(fl(s - T) * pole) is at least
+// |s - T| * pole * (1 - u)^2 in size, and s' = (T + b)(1 + e) gives
+//     |s' - T| >= |b| (1 - u) - u T >= |s - T| * pole * (1 - u)^3 - u T,
+// so eight steps keep at least |s - T| * (pole * (1 - u)^3)^8 - 8 u T. The
+// bound takes a pole shrunk by 2^-18 and an error of 2^-20 T per eight
+// steps, which also cover its own rounding. A step snaps when
+// fl(d * d) <= threshold with d = fl(s' - T): a bound whose square exceeds
+// the threshold by 2^-10 of it never snaps.
 typedef struct hv_lp1_distance_bound {
-    float distance;  // no more than the true distance after the steps so far
-    float error8;    // 2^-19 max(S, T)
-    float limit;     // 4 * threshold, at least 2^-60 (no flushed squares)
+    float distance;  // no more than the true distance at the start
+    float error8;    // 2^-20 T
+    float limit;     // threshold (1 + 2^-10), at least 2^-60 (no flushed squares)
 } hv_lp1_distance_bound;
 
 static inline float hv_lp1_magnitude(float v) {
@@ -56,9 +56,9 @@ static inline float hv_lp1_magnitude(float v) {
 // beyond the float range, the bound is zero: every group takes the tests.
 static inline hv_lp1_distance_bound hv_lp1_distance_bound_start(float value, float target, float threshold) {
     hv_lp1_distance_bound b;
-    const float limit = 4.0f * threshold;
+    const float limit = threshold * (1.0f + 0x1p-10f);
     b.limit = limit >= 0x1p-60f ? limit : 0x1p-60f;  // a NaN threshold never snaps
-    b.error8 = (value > target ? value : target) * 0x1p-19f;
+    b.error8 = target * 0x1p-20f;
     // fl(value - target) is within u of the distance: shrink by 2^-20.
     b.distance = target >= 1.0f && limit < INFINITY ? hv_lp1_magnitude(value - target) * (1.0f - 0x1p-20f) : 0.0f;
     return b;
