@@ -33,18 +33,19 @@
 
 // A lower bound of one smoothed value's distance from its target, |s - T|,
 // which no snap test needs while it stays above the snapping distance. A
-// step s' = ((s - T) * pole) + T, each operation rounded to nearest (relative
-// error at most u = 2^-24): b = fl(fl(s - T) * pole) is at least
+// step s' = ((s - T) * pole) + T, each operation rounded on its own
+// (relative error at most u: 2^-24 to nearest, twice that in the directed
+// modes a host might leave set): b = fl(fl(s - T) * pole) is at least
 // |s - T| * pole * (1 - u)^2 in size, and s' = (T + b)(1 + e) gives
 //     |s' - T| >= |b| (1 - u) - u T >= |s - T| * pole * (1 - u)^3 - u T,
 // so eight steps keep at least |s - T| * (pole * (1 - u)^3)^8 - 8 u T. The
-// bound takes a pole shrunk by 2^-18 and an error of 2^-20 T per eight
+// bound takes a pole shrunk by 2^-18 and an error of 2^-19 T per eight
 // steps, which also cover its own rounding. A step snaps when
 // fl(d * d) <= threshold with d = fl(s' - T): a bound whose square exceeds
 // the threshold by 2^-10 of it never snaps.
 typedef struct hv_lp1_distance_bound {
     float distance;  // no more than the true distance at the start
-    float error8;    // 2^-20 T
+    float error8;    // 2^-19 T
     float limit;     // threshold (1 + 2^-10), at least 2^-60 (no flushed squares)
 } hv_lp1_distance_bound;
 
@@ -57,9 +58,10 @@ static inline float hv_lp1_magnitude(float v) {
 static inline hv_lp1_distance_bound hv_lp1_distance_bound_start(float value, float target, float threshold) {
     hv_lp1_distance_bound b;
     const float limit = threshold * (1.0f + 0x1p-10f);
-    b.limit = limit >= 0x1p-60f ? limit : 0x1p-60f;  // a NaN threshold never snaps
-    b.error8 = target * 0x1p-20f;
-    // fl(value - target) is within u of the distance: shrink by 2^-20.
+    b.limit = limit >= 0x1p-60f ? limit : 0x1p-60f;
+    b.error8 = target * 0x1p-19f;
+    // fl(value - target) is within u of the distance: shrink by 2^-20. A NaN
+    // threshold fails the test below too.
     b.distance = target >= 1.0f && limit < INFINITY ? hv_lp1_magnitude(value - target) * (1.0f - 0x1p-20f) : 0.0f;
     return b;
 }
@@ -401,13 +403,13 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_
         base *= base;
     }
     int far_groups = groups;
-    if (!(hv_lp1_distance_bound_far(&cutoff_bound, power, groups) &
+    if (!(hv_lp1_distance_bound_far(&cutoff_bound, power, groups) &&
           hv_lp1_distance_bound_far(&prewarp_bound, power, groups))) {
         // Near the glide's end: group by group.
         far_groups = 0;
         power = pole8;
-        while (far_groups < groups && hv_lp1_distance_bound_far(&cutoff_bound, power, far_groups + 1) &
-                                          hv_lp1_distance_bound_far(&prewarp_bound, power, far_groups + 1)) {
+        while (far_groups < groups && hv_lp1_distance_bound_far(&cutoff_bound, power, far_groups + 1) &&
+               hv_lp1_distance_bound_far(&prewarp_bound, power, far_groups + 1)) {
             ++far_groups;
             power *= pole8;
         }

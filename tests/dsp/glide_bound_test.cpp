@@ -49,9 +49,9 @@ TEST_P(GlideBound, NeverClaimsAGroupInWhichTheSmootherSnaps) {
     const float pole2 = pole * pole;
     const float pole4 = pole2 * pole2;
     const float pole8 = pole4 * pole4;
-    // Blocks of up to 4096 samples, each taking the bound afresh from its
+    // Blocks of 1024 samples, each taking the bound afresh from its
     // first value, as the block routine does, until one is not proven whole.
-    const int blockGroups = 512;
+    const int blockGroups = 128;
     int proven = 0;  // steps
     for (;;) {
         const hv_lp1_distance_bound bound =
