@@ -10,8 +10,11 @@
 //               snapped value stays snapped (the step from the target is the
 //               target), so the snap test stays off the chain: the value in
 //               force is the target once a lane has snapped and the unsnapped
-//               sequence before. While nothing has snapped, the tests of four
-//               steps are taken together.
+//               sequence before. While a lower bound of each value's
+//               distance from its target proves that no step can snap
+//               (hv_lp1_distance_bound, once per block), the steps run with no
+//               test at all; near a glide's end the tests of four steps are
+//               taken together.
 //   derivation  tangent and coefficients of eight samples at once, from their
 //               smoothed values; the same bits as the incremental update,
 //               since they are functions of the two smoothed values alone.
@@ -21,8 +24,8 @@
 // A pipeline of three stages over groups of eight samples: each pass smooths
 // one group, derives the one before and filters the one before that, so that
 // only the two recursions wait on themselves, side by side. The few routines
-// of the loop are always inlined: the smoother's state must stay in
-// registers. On x86-64 CPUs with AVX2 the same code, built for them,
+// of the loop are always inlined: the smoother's state and the filter's
+// memory must stay in registers. On x86-64 CPUs with AVX2 the same code, built for them,
 // derives a group in one 256-bit register (hv_lanes8.h).
 #pragma once
 
