@@ -35,3 +35,28 @@ target_include_directories(engine_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/dsp 
 # The bare recursion inlines the filter's own per-sample code: same rules.
 hv_float_flags(engine_bench)
 set_target_properties(engine_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+
+# The same benchmark over a second build of the signal path whose functions
+# all start 32 bytes further into their 64-byte lines (padding before each
+# entry, never run): the difference between the two binaries is what code
+# placement alone does to the figures.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT MINGW)
+  file(GLOB hv_shifted_dsp_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/dsp/*.cpp)
+  add_library(hv_signal_path_shifted OBJECT ${hv_shifted_dsp_sources} ${PROJECT_SOURCE_DIR}/src/plugin/engine.cpp)
+  target_include_directories(hv_signal_path_shifted PUBLIC ${PROJECT_SOURCE_DIR}/src/dsp ${PROJECT_SOURCE_DIR}/src/plugin)
+  hv_module_flags(hv_signal_path_shifted)
+  target_compile_options(hv_signal_path_shifted PRIVATE -fpatchable-function-entry=32,32)
+  if(HV_DSP_AVX2_FLAGS)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/src/dsp/hv_lp1_block_avx2.cpp PROPERTIES COMPILE_OPTIONS
+                                "${HV_DSP_AVX2_FLAGS}")
+  endif()
+  add_executable(engine_bench_shifted ${CMAKE_CURRENT_LIST_DIR}/engine_bench.cpp ${hv_juce_peer})
+  target_link_libraries(engine_bench_shifted PRIVATE hv_signal_path_shifted benchmark::benchmark)
+  if(TARGET hv_bench_juce)
+    target_link_libraries(engine_bench_shifted PRIVATE hv_bench_juce)
+  endif()
+  target_include_directories(engine_bench_shifted PRIVATE ${PROJECT_SOURCE_DIR}/tests/dsp
+                                                           ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/src)
+  hv_float_flags(engine_bench_shifted)
+  set_target_properties(engine_bench_shifted PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endif()

@@ -1,13 +1,15 @@
 // Speed of the signal path against its peers, in one binary, 48 kHz, noise
 // input, flush-to-zero and denormals-are-zero on (as process runs).
 //
-// Workloads:
-//   settled   240-sample blocks, the cutoff on its target
-//   glide240  240-sample blocks, a new target before every block, so every
-//             sample glides (JUCE's 5 ms ramp is exactly one such block)
-//   glide512  512-sample blocks, a new target before every block
+// Workloads, at 32, 240 and 512 samples a block (each glide figure is
+// divided by the settled figure of its own block size):
+//   settledN  N-sample blocks, the cutoff on its target
+//   glideN    N-sample blocks, a new target before every block, so every
+//             sample glides (JUCE's 5 ms ramp is exactly one 240-sample block)
 // Peers:
-//   engine        engineProcess
+//   engine        engineProcess, the glide on the fastest path this CPU has
+//   engine_sse2   the same with the four-lane glide forced (on an x86-64 CPU
+//                 with AVX2; the same bits)
 //   recursion     the lowpass's output equation alone with fixed coefficients:
 //                 the floor for these exact bits
 //   juce          JUCE's FirstOrderTPTFilter + SmoothedValue Multiplicative
@@ -16,7 +18,13 @@
 //                 every sample while the smoothed cutoff moves
 //   conventional  a TPT one-pole with std::tan and a division per moving sample
 // Calibration: a chain of dependent integer adds (one cycle each) turns ns
-// into cycles.
+// into cycles; chains of dependent float adds and multiplies measure their
+// latencies, and from them the floor of the output recursion (three
+// subtractions and two multiplications on its chain per sample).
+//
+// engine_bench_shifted is this benchmark over a second build of the signal
+// path whose functions all start 32 bytes further into their 64-byte lines:
+// what the two binaries disagree on is code placement, not the code.
 //
 // Before timing, every peer must be the same filter: -3 dB at its cutoff.
 // Repetitions are interleaved at random; min and median are reported.
@@ -45,7 +53,7 @@ constexpr float twoPi = 6.28318531f;
 
 // ------------------------------------------------------------------ peers
 
-class EnginePeer final : public BenchPeer {
+class EnginePeer : public BenchPeer {
 public:
     explicit EnginePeer(float cutoffHz) : engine_(hv_test::readyEngine(sampleRate, cutoffHz)) {}
     void setTarget(float cutoffHz) override { engineSetParameter(&engine_, engineParamCutoff, cutoffHz); }
@@ -55,6 +63,21 @@ public:
 private:
     effectEngine engine_;
 };
+
+// The engine with the four-lane glide forced while it lives (benchmarks run
+// one at a time).
+class EngineSse2Peer final : public EnginePeer {
+public:
+    explicit EngineSse2Peer(float cutoffHz) : EnginePeer(cutoffHz) { hv_lp1_force_glide_path(hv_lp1_glide_sse2); }
+    ~EngineSse2Peer() override { hv_lp1_force_glide_path(hv_lp1_glide_fastest); }
+};
+
+// Whether the fastest glide path is another than the four-lane one.
+bool wideGlideOnThisCpu() {
+    const bool wide = hv_lp1_force_glide_path(hv_lp1_glide_avx2);
+    hv_lp1_force_glide_path(hv_lp1_glide_fastest);
+    return wide;
+}
 
 // The filter's output equation alone over a block, the records copied to
 // locals so they stay in registers.
@@ -145,10 +168,12 @@ const std::vector<std::pair<std::string, PeerMaker>>& peers() {
     static const std::vector<std::pair<std::string, PeerMaker>> list = [] {
         std::vector<std::pair<std::string, PeerMaker>> l = {
             {"engine", [](float c) { return makePeer<EnginePeer>(c); }},
+            {"engine_sse2", [](float c) { return makePeer<EngineSse2Peer>(c); }},
             {"recursion", [](float c) { return makePeer<RecursionPeer>(c); }},
             {"textbook", [](float c) { return makePeer<SmoothedOnePole<TextbookForm>>(c); }},
             {"conventional", [](float c) { return makePeer<SmoothedOnePole<ConventionalForm>>(c); }},
         };
+        if (!wideGlideOnThisCpu()) l.erase(l.begin() + 1);
         if (makeJucePeer(sampleRate, 1000.0f)) {
             l.push_back({"juce", [](float c) { return makeJucePeer(sampleRate, c); }});
         }
@@ -215,7 +240,8 @@ struct Workload {
     bool glide;
 };
 
-const Workload workloads[] = {{"settled", 240, false}, {"glide240", 240, true}, {"glide512", 512, true}};
+const Workload workloads[] = {{"settled32", 32, false},   {"glide32", 32, true},   {"settled240", 240, false},
+                              {"glide240", 240, true},    {"settled512", 512, false}, {"glide512", 512, true}};
 
 void runWorkload(benchmark::State& state, const Workload& w, const PeerMaker& make) {
     std::unique_ptr<BenchPeer> peer = make(1000.0f);
@@ -254,6 +280,51 @@ void addChain(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 4096);
 }
 
+// A float kept in a vector register by an empty asm.
+#if defined(__aarch64__)
+#define HV_FLOAT_REGISTER(v) "+w"(v)
+#else
+#define HV_FLOAT_REGISTER(v) "+x"(v)
+#endif
+
+// Chains of dependent float additions and multiplications (by 2 and by 0.5,
+// so the value stays put): their latencies, measured.
+void floatAddChain(benchmark::State& state) {
+    float v = 0.0f;
+    for (auto _ : state) {
+        for (int i = 0; i < 1024; ++i) {
+            v = v + 1.0f;
+            __asm__ volatile("" : HV_FLOAT_REGISTER(v));
+            v = v - 1.0f;
+            __asm__ volatile("" : HV_FLOAT_REGISTER(v));
+            v = v + 1.0f;
+            __asm__ volatile("" : HV_FLOAT_REGISTER(v));
+            v = v - 1.0f;
+            __asm__ volatile("" : HV_FLOAT_REGISTER(v));
+        }
+    }
+    benchmark::DoNotOptimize(v);
+    state.SetItemsProcessed(state.iterations() * 4096);
+}
+
+void floatMulChain(benchmark::State& state) {
+    float v = 1.0f;
+    for (auto _ : state) {
+        for (int i = 0; i < 1024; ++i) {
+            v = v * 2.0f;
+            __asm__ volatile("" : HV_FLOAT_REGISTER(v));
+            v = v * 0.5f;
+            __asm__ volatile("" : HV_FLOAT_REGISTER(v));
+            v = v * 2.0f;
+            __asm__ volatile("" : HV_FLOAT_REGISTER(v));
+            v = v * 0.5f;
+            __asm__ volatile("" : HV_FLOAT_REGISTER(v));
+        }
+    }
+    benchmark::DoNotOptimize(v);
+    state.SetItemsProcessed(state.iterations() * 4096);
+}
+
 void printFigures(FigureReporter& r) {
     auto& t = r.nsPerItem;
     if (!t.count("cycle")) return;
@@ -273,10 +344,34 @@ void printFigures(FigureReporter& r) {
         std::printf("  %-44s %6.2f %6.2f   %s\n", (a + " / " + b).c_str(), t[a]["min"] / t[b]["min"],
                     t[a]["median"] / t[b]["median"], goal);
     };
+    if (t.count("float_add") && t.count("float_mul")) {
+        std::printf("latency, min / median: float add %.3f / %.3f ns = %.2f / %.2f cycles, float multiply %.3f / "
+                    "%.3f ns = %.2f / %.2f cycles\n",
+                    t["float_add"]["min"], t["float_add"]["median"], t["float_add"]["min"] / t["cycle"]["min"],
+                    t["float_add"]["median"] / t["cycle"]["median"], t["float_mul"]["min"], t["float_mul"]["median"],
+                    t["float_mul"]["min"] / t["cycle"]["min"], t["float_mul"]["median"] / t["cycle"]["median"]);
+        // The recursion's chain per sample: sub, mul, sub, mul, sub.
+        const double floorMin = 3.0 * t["float_add"]["min"] + 2.0 * t["float_mul"]["min"];
+        const double floorMedian = 3.0 * t["float_add"]["median"] + 2.0 * t["float_mul"]["median"];
+        std::printf("the output chain's floor (3 add + 2 multiply latencies): %.3f / %.3f ns a sample\n", floorMin,
+                    floorMedian);
+        for (const Workload& w : workloads) {
+            const std::string name = std::string(w.name) + "/engine";
+            if (!t.count(name)) continue;
+            std::printf("  %-24s / floor %6.2f %6.2f\n", name.c_str(), t[name]["min"] / floorMin,
+                        t[name]["median"] / floorMedian);
+        }
+    }
     std::printf("ratios (min, median):\n");
-    ratio("settled/engine", "settled/recursion", "goal <= 1.05");
-    ratio("glide240/engine", "settled/engine", "goal <= 1.5");
-    ratio("glide512/engine", "settled/engine", "goal <= 1.5");
+    for (const char* n : {"32", "240", "512"}) {
+        ratio(std::string("settled") + n + "/engine", std::string("settled") + n + "/recursion", "goal <= 1.05");
+    }
+    for (const char* engine : {"engine", "engine_sse2"}) {
+        for (const char* n : {"32", "240", "512"}) {
+            const char* goal = std::strcmp(n, "32") == 0 ? "goal <= 1.30" : std::strcmp(n, "512") == 0 ? "goal <= 1.10" : "";
+            ratio(std::string("glide") + n + "/" + engine, std::string("settled") + n + "/" + engine, goal);
+        }
+    }
     for (const char* peer : {"juce", "textbook", "conventional"}) {
         for (const Workload& w : workloads) {
             // JUCE's 5 ms ramp is one 240-sample block: in glide512 it is settled
@@ -284,7 +379,8 @@ void printFigures(FigureReporter& r) {
             // only glide240 compares gliding with gliding.
             const bool juce = std::strcmp(peer, "juce") == 0;
             const char* goal = !w.glide ? ""
-                               : juce   ? (std::strcmp(w.name, "glide240") == 0 ? "goal <= 0.625"
+                               : juce   ? (std::strcmp(w.name, "glide240") == 0  ? "goal <= 0.625"
+                                           : std::strcmp(w.name, "glide32") == 0 ? ""
                                                                                  : "(JUCE settled after 240 samples)")
                                : std::strcmp(peer, "textbook") == 0 ? "goal <= 1"
                                                                     : "";
@@ -311,8 +407,12 @@ int main(int argc, char** argv) {
         }
     }
     benchmark::RegisterBenchmark("cycle", addChain)->ComputeStatistics("min", benchMinimum);
+    benchmark::RegisterBenchmark("float_add", floatAddChain)->ComputeStatistics("min", benchMinimum);
+    benchmark::RegisterBenchmark("float_mul", floatMulChain)->ComputeStatistics("min", benchMinimum);
     FigureReporter reporter;
     reporter.itemsPerIteration["cycle"] = 4096;
+    reporter.itemsPerIteration["float_add"] = 4096;
+    reporter.itemsPerIteration["float_mul"] = 4096;
     for (const Workload& w : workloads) {
         for (const auto& peer : peers()) {
             reporter.itemsPerIteration[std::string(w.name) + "/" + peer.first] = w.blockSize;

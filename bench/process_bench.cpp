@@ -226,6 +226,32 @@ double ns(FigureReporter& r, const std::string& name, const char* aggregate) {
     return r.nsPerItem.count(name) ? r.nsPerItem[name][aggregate] : 0.0;
 }
 
+// What a face adds to the engine on the same blocks, where it can be told
+// from the noise: the difference of the minima must exceed the spread of both
+// figures (median minus min). Below that (at 32 and 512 samples the
+// recursion's own time hides a few ns) it prints as unmeasured.
+bool fixedMeasurable(FigureReporter& r, const std::string& face, const std::string& engine) {
+    const double difference = ns(r, face, "min") - ns(r, engine, "min");
+    const double spread = (ns(r, face, "median") - ns(r, face, "min")) + (ns(r, engine, "median") - ns(r, engine, "min"));
+    return difference > 0.0 && difference > spread;
+}
+
+// Gliding against settled through one face at one block size, and the face's
+// settled figure against the engine's.
+void printGlideRatios(FigureReporter& r, const char* face, const std::string& prefix) {
+    for (int n : {32, 512}) {
+        const std::string settled = prefix + "/" + std::to_string(n);
+        const std::string glide = prefix + "_automated/" + std::to_string(n);
+        const std::string engine = "engine/" + std::to_string(n);
+        if (!r.nsPerItem.count(settled) || !r.nsPerItem.count(glide)) continue;
+        std::printf("  %-8s %3d samples: glide/settled %5.2f %5.2f (goal <= %s)   settled/engine settled %5.2f %5.2f"
+                    " (goal <= 1.05)\n",
+                    face, n, ns(r, glide, "min") / ns(r, settled, "min"), ns(r, glide, "median") / ns(r, settled, "median"),
+                    n == 32 ? (prefix == "engine" ? "1.30" : "1.35") : "1.10",
+                    ns(r, settled, "min") / ns(r, engine, "min"), ns(r, settled, "median") / ns(r, engine, "median"));
+    }
+}
+
 void printFigures(FigureReporter& r) {
     std::printf("\nns per call, min / median\n");
     for (const char* aggregate : {"min", "median"}) {
@@ -240,10 +266,14 @@ void printFigures(FigureReporter& r) {
                 const std::string e = "engine" + std::string(kind) + "/" + std::to_string(n);
                 const std::string p = "process" + std::string(kind) + "/" + std::to_string(n);
                 const double fixed = ns(r, p, aggregate) - ns(r, e, aggregate);
-                std::printf("  %-22s process %8.2f  engine %8.2f  process/engine %5.2f  fixed %6.2f"
-                            "  fixed/protocol %5.2f  fixed/(protocol+reads) %5.2f\n",
-                            p.c_str(), ns(r, p, aggregate), ns(r, e, aggregate),
-                            ns(r, p, aggregate) / ns(r, e, aggregate), fixed, fixed / protocol, fixed / withReads);
+                std::printf("  %-22s process %8.2f  engine %8.2f  process/engine %5.2f", p.c_str(), ns(r, p, aggregate),
+                            ns(r, e, aggregate), ns(r, p, aggregate) / ns(r, e, aggregate));
+                if (fixedMeasurable(r, p, e)) {
+                    std::printf("  fixed %6.2f  fixed/protocol %5.2f  fixed/(protocol+reads) %5.2f\n", fixed,
+                                fixed / protocol, fixed / withReads);
+                } else {
+                    std::printf("  fixed not measurable (within the figures' spread)\n");
+                }
             }
         }
 #if defined(HV_HAVE_LV2)
@@ -280,6 +310,15 @@ void printFigures(FigureReporter& r) {
                     "process_flushing_host/1", ns(r, "process_flushing_host/1", aggregate), fixed, flushingHost,
                     fixed / flushingHost);
     }
+    std::printf("gliding (a new cutoff before every block) against settled, same block size; min, median:\n");
+    printGlideRatios(r, "engine", "engine");
+    printGlideRatios(r, "VST 3", "process");
+#if defined(HV_HAVE_LV2)
+    printGlideRatios(r, "LV2", "lv2run");
+#endif
+#if defined(HV_HAVE_CLAP)
+    printGlideRatios(r, "CLAP", "clap");
+#endif
     std::printf("goals: process/engine <= 1.1 at 32 samples; fixed/protocol <= 1.3 at 1 sample;"
                 " LV2 run/engine <= 1.1 at 32 samples; CLAP process/engine <= 1.1 at 32 samples and with 8"
                 " events in 512\n");

@@ -17,6 +17,7 @@
 // compiler's size limits say: values that cross them stay in registers.
 #if defined(_MSC_VER) && !defined(__clang__)
 #define HV_ALWAYS_INLINE __forceinline
+#include <intrin.h>
 #else
 #define HV_ALWAYS_INLINE inline __attribute__((always_inline))
 #endif
@@ -39,6 +40,11 @@ static inline hv_f4 hv_f4_set(float v) {
 
 static inline hv_u4 hv_u4_set(uint32_t n) {
     return _mm_set1_epi32((int)n);
+}
+
+// [a, b, a, b], from registers: no round trip through memory.
+static inline hv_f4 hv_f4_set_pair(float a, float b) {
+    return _mm_setr_ps(a, b, a, b);
 }
 
 // ------------------------------------------------------------ memory, casts
@@ -168,5 +174,38 @@ static inline hv_f4 hv_f4_low_halves(hv_f4 a, hv_f4 b) {
 // [a2, a3, b2, b3]
 static inline hv_f4 hv_f4_high_halves(hv_f4 a, hv_f4 b) {
     return _mm_movehl_ps(b, a);
+}
+
+// ------------------------------------------------------------ the CPU
+
+// Whether this CPU runs AVX2 and the system saves the 256-bit registers
+// (OSXSAVE and XCR0's SSE and AVX state bits), asked with CPUID and XGETBV
+// directly: a compiler's feature helper may bring in a static constructor
+// and a runtime library's data. Slow (CPUID leaves a virtual machine): ask
+// once.
+static inline bool hv_cpu_has_avx2(void) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    uint32_t b, c;
+    int r[4];
+    __cpuid(r, 0);
+    if (r[0] < 7) return false;
+    __cpuid(r, 1);
+    c = (uint32_t)r[2];
+    if ((c & (1u << 27)) == 0 || (c & (1u << 28)) == 0) return false;  // OSXSAVE, AVX
+    if ((_xgetbv(0) & 6u) != 6u) return false;
+    __cpuidex(r, 7, 0);
+    b = (uint32_t)r[1];
+#else
+    uint32_t a, b, c, d;
+    __asm__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(0u), "c"(0u));
+    if (a < 7) return false;
+    __asm__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(1u), "c"(0u));
+    if ((c & (1u << 27)) == 0 || (c & (1u << 28)) == 0) return false;  // OSXSAVE, AVX
+    uint32_t xcr0_low, xcr0_high;
+    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0u));
+    if ((xcr0_low & 6u) != 6u) return false;  // XMM and YMM state
+    __asm__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(7u), "c"(0u));
+#endif
+    return (b & (1u << 5)) != 0;  // AVX2
 }
 #endif

@@ -22,6 +22,12 @@ static inline hv_u4 hv_u4_set(uint32_t n) {
     return vdupq_n_u32(n);
 }
 
+// [a, b, a, b], from registers: no round trip through memory.
+static inline hv_f4 hv_f4_set_pair(float a, float b) {
+    const float32x2_t pair = vset_lane_f32(b, vdup_n_f32(a), 1);
+    return vcombine_f32(pair, pair);
+}
+
 // ------------------------------------------------------------ memory, casts
 
 static inline hv_f4 hv_f4_load(const float* p) {
@@ -150,4 +156,9 @@ static inline hv_f4 hv_f4_low_halves(hv_f4 a, hv_f4 b) {
 // [a2, a3, b2, b3]
 static inline hv_f4 hv_f4_high_halves(hv_f4 a, hv_f4 b) {
     return vcombine_f32(vget_high_f32(a), vget_high_f32(b));
+}
+
+// The 256-bit registers are x86-64's.
+static inline bool hv_cpu_has_avx2(void) {
+    return false;
 }

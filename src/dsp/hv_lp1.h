@@ -41,6 +41,16 @@ void hv_lp1_set_cutoff(hv_lp1_coeffs* coeffs, float cutoff);
 // hv_lp1_do_update_coeffs(coeffs, false) and hv_lp1_process1 ran for each
 // sample in turn: the same output bits and the same records afterwards.
 void hv_lp1_process_block(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n);
+// The instruction set that runs a glide: the fastest this CPU has, unless a
+// test forces one. Every path gives the same bits.
+typedef enum hv_lp1_glide_path {
+    hv_lp1_glide_fastest = 0,
+    hv_lp1_glide_sse2 = 1,  // or NEON on AArch64
+    hv_lp1_glide_avx2 = 2,
+} hv_lp1_glide_path;
+// For tests: takes that path from the next block on; false (and nothing
+// changes) when this CPU lacks it.
+bool hv_lp1_force_glide_path(hv_lp1_glide_path path);
 // Defined inline below (hot path): hv_lp1_do_update_coeffs, hv_lp1_process1.
 
 // The prewarping target, always formed from the target cutoff: with the

@@ -205,7 +205,9 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineRecovery, ::testing::ValuesIn(poisonCases)
 // crossing block ends. Its digest is fixed: a contracted multiply-add or a
 // reordered sum anywhere in the signal path changes it. The matrix script
 // reads HV_FP_DIGEST_FILE to compare the builds with each other.
-TEST(EngineDigest, LongRenderHasTheKnownDigest) {
+// The digest of a long render: five sample rates, random block sizes and
+// targets.
+std::string longRenderDigest() {
     const float rates[] = {44100.0f, 48000.0f, 32000.0f, 96000.0f, 40081.0f};
     const float targets[] = {20.0f, 20.1f, 20000.0f, 1000.0f, 137.5f, 5000.0f, 19999.0f, 440.0f, 8000.0f, 60.0f};
     Noise noise(2026);
@@ -230,14 +232,34 @@ TEST(EngineDigest, LongRenderHasTheKnownDigest) {
     }
     char text[32];
     std::snprintf(text, sizeof text, "%016llx", (unsigned long long)digest.value());
-    std::printf("render digest: %s\n", text);
+    return text;
+}
+
+const char* const knownDigest = "3c585bd9a759a2da";
+
+TEST(EngineDigest, LongRenderHasTheKnownDigest) {
+    const std::string text = longRenderDigest();
+    std::printf("render digest: %s\n", text.c_str());
     if (const char* path = std::getenv("HV_FP_DIGEST_FILE")) {
         if (FILE* f = std::fopen(path, "w")) {
-            std::fprintf(f, "%s\n", text);
+            std::fprintf(f, "%s\n", text.c_str());
             std::fclose(f);
         }
     }
-    EXPECT_STREQ(text, "3c585bd9a759a2da");
+    EXPECT_EQ(text, knownDigest);
+}
+
+// Each instruction set's glide, forced in turn, renders the same bits; a
+// path this CPU lacks cannot be forced (AVX2 under AArch64 or an old x86-64).
+TEST(EngineDigest, EveryGlidePathHasTheKnownDigest) {
+    for (hv_lp1_glide_path path : {hv_lp1_glide_sse2, hv_lp1_glide_avx2}) {
+        if (!hv_lp1_force_glide_path(path)) {
+            std::printf("glide path %d: not on this CPU\n", (int)path);
+            continue;
+        }
+        EXPECT_EQ(longRenderDigest(), knownDigest) << "glide path " << (int)path;
+    }
+    EXPECT_TRUE(hv_lp1_force_glide_path(hv_lp1_glide_fastest));
 }
 
 }  // namespace

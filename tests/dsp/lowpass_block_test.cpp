@@ -67,10 +67,13 @@ bool sameRecord(const Record& a, const Record& b) {
 // snapping distance (the glide ends on its first step), the target in force
 // again, the smoothed value itself as target, redirections mid-glide, and
 // blocks from 1 to 300 samples, short ones often, so that glides end at
-// every position in a group of four and blocks end inside groups.
+// every position in a group of four and blocks end inside groups. Every
+// glide path this CPU has, forced in turn, must pass.
 TEST(LowpassBlock, RandomGlidesEqualTheOperationsSampleBySample) {
+    for (hv_lp1_glide_path path : {hv_lp1_glide_sse2, hv_lp1_glide_avx2, hv_lp1_glide_fastest})
     for (float rate : {48000.0f, 44100.0f, 96000.0f, 32000.0f, 8000.0f}) {
-        SCOPED_TRACE(rate);
+        if (!hv_lp1_force_glide_path(path)) continue;
+        SCOPED_TRACE(::testing::Message() << "glide path " << (int)path << ", " << rate << " Hz");
         Noise random((uint32_t)rate);
         Noise signal(7);
         Filter block(rate, 1000.0f);

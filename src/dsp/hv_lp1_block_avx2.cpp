@@ -1,0 +1,17 @@
+// The glide of hv_lp1_glide.h built for x86-64 CPUs with AVX2 (this file
+// alone takes -mavx2, never fused multiply-add): eight samples' coefficients
+// derived in one 256-bit register, the same operations in the same order per
+// lane, and the three-operand encodings that need no register copies.
+// hv_lp1_block.cpp calls it only where CPUID says the CPU and the system
+// run AVX2; elsewhere (AArch64) it is the four-lane glide.
+#include "hv_lp1_glide.h"
+
+#if defined(__AVX2__)
+int hv_lp1_glide_block_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n, float g) {
+    return hv_lp1_glide_block_inline(coeffs, state, x, y, n, g);
+}
+#else
+int hv_lp1_glide_block_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n, float g) {
+    return hv_lp1_glide_block_sse2(coeffs, state, x, y, n, g);
+}
+#endif

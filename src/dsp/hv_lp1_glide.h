@@ -1,0 +1,452 @@
+// The lowpass's glide over a block, shared by the block routine's builds
+// for each instruction set (hv_lp1_block.cpp, hv_lp1_block_avx2.cpp): per
+// sample exactly hv_lp1_do_update_coeffs(false) followed by
+// hv_lp1_process1, arranged so that a glide costs little more than the
+// output recursion itself.
+//
+// While the cutoff glides, three independent pieces of work run side by side:
+//   smoothing   both smoothed values (cutoff and prewarping frequency) in one
+//               vector, one step per sample: sub, mul, add on the chain. A
+//               snapped value stays snapped (the step from the target is the
+//               target), so the snap test stays off the chain: the value in
+//               force is the target once a lane has snapped and the unsnapped
+//               sequence before. While a lower bound of each value's
+//               distance from its target proves that no step can snap
+//               (hv_lp1_distance_bound, once per block), the steps run with no
+//               test at all; near a glide's end the tests of four steps are
+//               taken together.
+//   derivation  tangent and coefficients of eight samples at once, from their
+//               smoothed values; the same bits as the incremental update,
+//               since they are functions of the two smoothed values alone.
+//               The angles of a glide are non-negative and capped, so the
+//               tangent needs no floor.
+//   output      the five-operation recursion, the floor.
+// A pipeline of three stages over groups of eight samples: each pass smooths
+// one group, derives the one before and filters the one before that, so that
+// only the two recursions wait on themselves, side by side. The few routines
+// of the loop are always inlined: the smoother's state and the filter's
+// memory must stay in registers. On x86-64 CPUs with AVX2 the same code, built for them,
+// derives a group in one 256-bit register (hv_lanes8.h).
+#pragma once
+
+#include <math.h>
+
+#include "hv_lp1.h"
+#include "hv_math4.h"
+
+// A lower bound of one smoothed value's distance from its target, |s - T|,
+// which no snap test needs while it stays above the snapping distance. A
+// step s' = ((s - T) * pole) + T, each operation rounded on its own
+// (relative error at most u: 2^-24 to nearest, twice that in the directed
+// modes a host might leave set): b = fl(fl(s - T) * pole) is at least
+// |s - T| * pole * (1 - u)^2 in size, and s' = (T + b)(1 + e) gives
+//     |s' - T| >= |b| (1 - u) - u T >= |s - T| * pole * (1 - u)^3 - u T,
+// so eight steps keep at least |s - T| * (pole * (1 - u)^3)^8 - 8 u T. The
+// bound takes a pole shrunk by 2^-18 and an error of 2^-19 T per eight
+// steps, which also cover its own rounding. A step snaps when
+// fl(d * d) <= threshold with d = fl(s' - T): a bound whose square exceeds
+// the threshold by 2^-10 of it never snaps.
+typedef struct hv_lp1_distance_bound {
+    float distance;  // no more than the true distance at the start
+    float error8;    // 2^-19 T
+    float limit;     // threshold (1 + 2^-10), at least 2^-60 (no flushed squares)
+} hv_lp1_distance_bound;
+
+static inline float hv_lp1_magnitude(float v) {
+    return hv_float(hv_bits(v) & 0x7FFFFFFFu);
+}
+
+// Below a target of 1 (no cutoff the callers hand over) or with a threshold
+// beyond the float range, the bound is zero: every group takes the tests.
+static inline hv_lp1_distance_bound hv_lp1_distance_bound_start(float value, float target, float threshold) {
+    hv_lp1_distance_bound b;
+    const float limit = threshold * (1.0f + 0x1p-10f);
+    b.limit = limit >= 0x1p-60f ? limit : 0x1p-60f;
+    b.error8 = target * 0x1p-19f;
+    // fl(value - target) is within u of the distance: shrink by 2^-20. A NaN
+    // threshold fails the test below too.
+    b.distance = target >= 1.0f && limit < INFINITY ? hv_lp1_magnitude(value - target) * (1.0f - 0x1p-20f) : 0.0f;
+    return b;
+}
+
+// Whether the bound proves that no step of the first groups groups of eight
+// snaps, given pole8_power, the bound's pole to the power 8 * groups (the
+// bound falls with every step: its last step is the nearest).
+static inline bool hv_lp1_distance_bound_far(const hv_lp1_distance_bound* b, float pole8_power, int groups) {
+    const float distance = (b->distance * pole8_power) - (b->error8 * (float)groups);
+    return distance > 0.0f && (distance * distance) > b->limit;
+}
+
+// The smoother of a glide, both values side by side: lanes [fc, fp, fc, fp].
+typedef struct hv_lp1_glide {
+    hv_f4 target;     // [cutoff, g, cutoff, g]
+    hv_f4 threshold;  // (sticky_thresh_sq * target) * target
+    hv_f4 pole;       // smoothing_coeff
+    hv_f4 chain;      // the values as they would be had none snapped yet
+    hv_u4 snapped;    // all ones in the lanes that have reached their target
+    float pi_over_fs;
+    // One value over four samples: its target and snapping threshold.
+    hv_f4 cutoff_target4, cutoff_threshold4;
+    hv_f4 prewarp_target4, prewarp_threshold4;
+} hv_lp1_glide;
+
+// Eight consecutive samples, derived together: their smoothed values and
+// derived fields.
+typedef struct hv_lp1_group {
+    float input_coeff[8];
+    float feedback_coeff[8];
+    float rcp_cutoff[8];
+    float smoothed_cutoff[8];
+    float smoothed_prewarp_freq[8];
+    float tan_prewarp[8];
+} hv_lp1_group;
+
+// One smoothing step of both values (hv_smooth_sticky, lane by lane); returns
+// the values in force after it.
+static HV_ALWAYS_INLINE hv_f4 hv_lp1_glide_step(hv_lp1_glide* glide) {
+    glide->chain = hv_f4_add(hv_f4_mul(hv_f4_sub(glide->chain, glide->target), glide->pole), glide->target);
+    const hv_f4 d = hv_f4_sub(glide->chain, glide->target);
+    glide->snapped = hv_u4_or(glide->snapped, hv_f4_le(hv_f4_mul(d, d), glide->threshold));
+    return hv_float4(hv_select4(glide->snapped, hv_bits4(glide->target), hv_bits4(glide->chain)));
+}
+
+// Four samples side by side from four steps: [fc0..fc3] and [fp0..fp3].
+static HV_ALWAYS_INLINE void hv_lp1_glide_columns(hv_f4 s0, hv_f4 s1, hv_f4 s2, hv_f4 s3, hv_f4* fc,
+                                                  hv_f4* fp) {
+    const hv_f4 first = hv_f4_interleave_low(s0, s1);   // [fc0, fc1, fp0, fp1]
+    const hv_f4 second = hv_f4_interleave_low(s2, s3);  // [fc2, fc3, fp2, fp3]
+    *fc = hv_f4_low_halves(first, second);
+    *fp = hv_f4_high_halves(first, second);
+}
+
+// The smoothed values of the next four samples. While neither value has
+// snapped, the four steps run on the chain alone and their snap tests are
+// taken together afterwards; only a group in which a value snaps, and those
+// after it, take the steps with the snapping rule one by one.
+static HV_ALWAYS_INLINE void hv_lp1_glide_smooth4(hv_lp1_glide* glide, hv_f4* fc, hv_f4* fp) {
+    const hv_f4 start = glide->chain;
+    if (!hv_u4_any_set(glide->snapped)) {
+        const hv_f4 target = glide->target, pole = glide->pole;
+        const hv_f4 s0 = hv_f4_add(hv_f4_mul(hv_f4_sub(start, target), pole), target);
+        const hv_f4 s1 = hv_f4_add(hv_f4_mul(hv_f4_sub(s0, target), pole), target);
+        const hv_f4 s2 = hv_f4_add(hv_f4_mul(hv_f4_sub(s1, target), pole), target);
+        const hv_f4 s3 = hv_f4_add(hv_f4_mul(hv_f4_sub(s2, target), pole), target);
+        hv_lp1_glide_columns(s0, s1, s2, s3, fc, fp);
+        const hv_f4 dc = hv_f4_sub(*fc, glide->cutoff_target4);
+        const hv_f4 dp = hv_f4_sub(*fp, glide->prewarp_target4);
+        const hv_u4 snaps = hv_u4_or(hv_f4_le(hv_f4_mul(dc, dc), glide->cutoff_threshold4),
+                                     hv_f4_le(hv_f4_mul(dp, dp), glide->prewarp_threshold4));
+        if (!hv_u4_any_set(snaps)) {
+            glide->chain = s3;
+            return;
+        }
+    }
+    glide->chain = start;
+    const hv_f4 s0 = hv_lp1_glide_step(glide);
+    const hv_f4 s1 = hv_lp1_glide_step(glide);
+    const hv_f4 s2 = hv_lp1_glide_step(glide);
+    const hv_f4 s3 = hv_lp1_glide_step(glide);
+    hv_lp1_glide_columns(s0, s1, s2, s3, fc, fp);
+}
+
+// Keeps a smoothed group for the records, and gives it to the derivation in
+// registers (a wide load of the narrower stores would wait for them to reach
+// memory).
+static HV_ALWAYS_INLINE void hv_lp1_keep_group(hv_f4 fc_lo, hv_f4 fp_lo, hv_f4 fc_hi, hv_f4 fp_hi, hv_lp1_group* group,
+                                               hv_f8* fc, hv_f8* fp) {
+    hv_f4_store(group->smoothed_cutoff, fc_lo);
+    hv_f4_store(group->smoothed_prewarp_freq, fp_lo);
+    hv_f4_store(group->smoothed_cutoff + 4, fc_hi);
+    hv_f4_store(group->smoothed_prewarp_freq + 4, fp_hi);
+    *fc = hv_f8_from_halves(fc_lo, fc_hi);
+    *fp = hv_f8_from_halves(fp_lo, fp_hi);
+}
+
+// Smooths eight samples with the snapping rule, the two halves one after the
+// other.
+static HV_ALWAYS_INLINE void hv_lp1_smooth_group(hv_lp1_glide* glide, hv_lp1_group* group, hv_f8* fc, hv_f8* fp) {
+    hv_f4 fc_lo, fp_lo, fc_hi, fp_hi;
+    hv_lp1_glide_smooth4(glide, &fc_lo, &fp_lo);
+    hv_lp1_glide_smooth4(glide, &fc_hi, &fp_hi);
+    hv_lp1_keep_group(fc_lo, fp_lo, fc_hi, fp_hi, group, fc, fp);
+}
+
+// Four steps that no snap can end (hv_lp1_distance_bound): the chain alone.
+static HV_ALWAYS_INLINE void hv_lp1_far_smooth4(hv_f4* chain, hv_f4 target, hv_f4 pole, hv_f4* fc, hv_f4* fp) {
+    const hv_f4 s0 = hv_f4_add(hv_f4_mul(hv_f4_sub(*chain, target), pole), target);
+    const hv_f4 s1 = hv_f4_add(hv_f4_mul(hv_f4_sub(s0, target), pole), target);
+    const hv_f4 s2 = hv_f4_add(hv_f4_mul(hv_f4_sub(s1, target), pole), target);
+    const hv_f4 s3 = hv_f4_add(hv_f4_mul(hv_f4_sub(s2, target), pole), target);
+    *chain = s3;
+    hv_lp1_glide_columns(s0, s1, s2, s3, fc, fp);
+}
+
+static HV_ALWAYS_INLINE void hv_lp1_far_smooth_group(hv_f4* chain, hv_f4 target, hv_f4 pole, hv_lp1_group* group,
+                                                     hv_f8* fc, hv_f8* fp) {
+    hv_f4 fc_lo, fp_lo, fc_hi, fp_hi;
+    hv_lp1_far_smooth4(chain, target, pole, &fc_lo, &fp_lo);
+    hv_lp1_far_smooth4(chain, target, pole, &fc_hi, &fp_hi);
+    hv_lp1_keep_group(fc_lo, fp_lo, fc_hi, fp_hi, group, fc, fp);
+}
+
+static inline void hv_lp1_store(float* p, hv_f4 v) {
+    hv_f4_store(p, v);
+}
+
+static inline void hv_lp1_store(float* p, hv_f8 v) {
+    hv_f8_store(p, v);
+}
+
+// Derives the fields of smoothed samples, from the one at offset on, 4 or 8
+// at once: eight in one 256-bit register where the instruction set has them,
+// else in two halves side by side so that their chains overlap.
+template <int lanes>
+static HV_ALWAYS_INLINE void hv_lp1_derive(float pi_over_fs, typename hv_lanes<lanes>::f fc,
+                                           typename hv_lanes<lanes>::f fp, hv_lp1_group* group, int offset) {
+    typedef typename hv_lanes<lanes>::f V;
+    const V angle_cap = hv_lanes<lanes>::set(hv_tan_angle_cap);
+    const V angle = hv_mul(hv_lanes<lanes>::set(pi_over_fs), fp);
+    // angle < angle_cap ? angle : angle_cap, as in the scalar update.
+    const V t = hv_tanf_first_turn_lanes<lanes>(hv_below_or(angle, angle_cap));
+    const V k = hv_mul(hv_rcpf_lanes<lanes>(hv_add(hv_mul(fc, t), fp)), fc);
+    hv_lp1_store(group->input_coeff + offset, hv_mul(k, fp));
+    hv_lp1_store(group->feedback_coeff + offset, hv_mul(k, t));
+    hv_lp1_store(group->rcp_cutoff + offset, hv_rcpf_lanes<lanes>(fc));
+    hv_lp1_store(group->tan_prewarp + offset, t);
+}
+
+static HV_ALWAYS_INLINE void hv_lp1_derive_group(float pi_over_fs, hv_f8 fc, hv_f8 fp, hv_lp1_group* group) {
+    hv_lp1_derive<8>(pi_over_fs, fc, fp, group, 0);
+}
+
+// A field of a record, read on its own. A compiler may merge the reads of
+// neighbouring fields into one wide load, and a wide load of the previous
+// block's narrower stores waits until they have reached memory: the block
+// could then start only once the one before had ended.
+static inline float hv_lp1_read(const float* field) {
+    return *(const volatile float*)field;
+}
+
+static inline bool hv_lp1_positive_finite(float v) {
+    return v > 0.0f && v < INFINITY;
+}
+
+// The output recursion over count (at most eight) samples of a derived group.
+static HV_ALWAYS_INLINE void hv_lp1_filter_group(const hv_lp1_group* group, hv_lp1_state* state, const float* x,
+                                                 float* y, int count) {
+    float prev_output = state->prev_output;
+    float prev_integrator_input = state->prev_integrator_input;
+    for (int k = 0; k < count; ++k) {
+        const float in = x[k];
+        const float integrator_input = (group->input_coeff[k] * (in - prev_output))
+                                       - (group->feedback_coeff[k] * prev_integrator_input);
+        prev_output = in - (group->rcp_cutoff[k] * integrator_input);
+        prev_integrator_input = integrator_input;
+        y[k] = prev_output;
+    }
+    state->prev_output = prev_output;
+    state->prev_integrator_input = prev_integrator_input;
+}
+
+// Whether the glide may take the fast path: positive, finite values and rates,
+// and a pole in [0, 1]. Then every smoothed value stays between its start and
+// its target (each step moves it by at most the distance left), so every
+// prewarping angle is at least +0, the capped angle at most
+// hv_tan_angle_cap, and the tangent needs no floor; a value equal to its
+// target steps onto itself. A record outside this range (which the callers
+// never hand over) takes the operations sample by sample.
+static inline bool hv_lp1_glide_fits(const hv_lp1_coeffs* coeffs, float g) {
+    return hv_lp1_positive_finite(coeffs->pi_over_fs) && coeffs->smoothing_coeff >= 0.0f &&
+           coeffs->smoothing_coeff <= 1.0f && hv_lp1_positive_finite(coeffs->cutoff) && hv_lp1_positive_finite(g) &&
+           hv_lp1_positive_finite(coeffs->smoothed_cutoff) && hv_lp1_positive_finite(coeffs->smoothed_prewarp_freq);
+}
+
+// The groups in flight: one being filtered, one derived, one smoothed.
+enum { hv_lp1_ring_size = 4 };
+
+// A whole group with a constant count, so that its recursion is unrolled;
+// only a block's last group may be shorter.
+static HV_ALWAYS_INLINE void hv_lp1_filter_counted(const hv_lp1_group* group, hv_lp1_state* memory, const float* x,
+                                                   float* y, int count) {
+    if (count == 8) {
+        hv_lp1_filter_group(group, memory, x, y, 8);
+    } else {
+        hv_lp1_filter_group(group, memory, x, y, count);
+    }
+}
+
+// The glide while the bounds prove that no value snaps: groups whole groups
+// from the block's start (the last one last_count samples), without a test or
+// a branch on the smoother's values. Group 0 is smoothed and derived at once
+// and group 1 smoothed; then each pass smooths group k + 2, derives group
+// k + 1 and filters group k. A derivation then finds its smoothed values
+// ready and a filter its coefficients, so only the two recursions, the
+// smoother's and the output's, wait on themselves, side by side; and a
+// block's first coefficients come as early as its first eight steps allow.
+// Returns the last group.
+// Group 0 comes smoothed (ring[0], fc and fp; chain after it).
+static HV_ALWAYS_INLINE const hv_lp1_group* hv_lp1_glide_far(hv_lp1_glide* glide, hv_lp1_group* ring, hv_f4 chain,
+                                                             hv_f8 fc, hv_f8 fp, hv_lp1_state* memory,
+                                                             const float* x, float* y, int groups, int last_count) {
+    const hv_f4 target = glide->target, pole = glide->pole;
+    const float pi_over_fs = glide->pi_over_fs;
+    hv_lp1_derive_group(pi_over_fs, fc, fp, &ring[0]);
+    if (groups > 1) hv_lp1_far_smooth_group(&chain, target, pole, &ring[1], &fc, &fp);
+    for (int k = 0; k < groups; ++k) {
+        hv_f8 next_fc = fc, next_fp = fp;
+        if (k + 2 < groups) {
+            hv_lp1_far_smooth_group(&chain, target, pole, &ring[(unsigned)(k + 2) % hv_lp1_ring_size], &next_fc,
+                                    &next_fp);
+        }
+        if (k + 1 < groups) hv_lp1_derive_group(pi_over_fs, fc, fp, &ring[(unsigned)(k + 1) % hv_lp1_ring_size]);
+        fc = next_fc;
+        fp = next_fp;
+        hv_lp1_filter_counted(&ring[(unsigned)k % hv_lp1_ring_size], memory, x + 8 * k, y + 8 * k,
+                              k + 1 < groups ? 8 : last_count);
+    }
+    glide->chain = chain;
+    return &ring[(unsigned)(groups - 1) % hv_lp1_ring_size];
+}
+
+// Smooths the next group into the ring and into fc and fp, with the snapping
+// rule, unless the glide has settled or the samples are done; false then.
+static HV_ALWAYS_INLINE bool hv_lp1_smooth_next(hv_lp1_glide* glide, hv_lp1_group* ring, int* ring_count, int n,
+                                                int* smoothed_groups, int* smoothed, bool* settled, hv_f8* fc,
+                                                hv_f8* fp) {
+    if (*settled || *smoothed >= n) return false;
+    const int slot = (unsigned)*smoothed_groups % hv_lp1_ring_size;
+    ring_count[slot] = n - *smoothed < 8 ? n - *smoothed : 8;
+    hv_lp1_smooth_group(glide, &ring[slot], fc, fp);
+    *settled = hv_u4_all_set(glide->snapped);
+    *smoothed += ring_count[slot];
+    ++*smoothed_groups;
+    return true;
+}
+
+// The glide near its end, with the snap tests, in the same pipeline: filters
+// from x while the glide lasts (n > 0 samples at most) and returns how many;
+// *last is the last group filtered, *last_count its count.
+static HV_ALWAYS_INLINE int hv_lp1_glide_tested(hv_lp1_glide* glide, hv_lp1_group* ring, hv_lp1_state* memory,
+                                                const float* x, float* y, int n, const hv_lp1_group** last,
+                                                int* last_count) {
+    int ring_count[hv_lp1_ring_size];
+    int smoothed_groups = 0, derived_groups = 0, filtered_groups = 0;
+    int smoothed = 0, filtered = 0;  // samples
+    bool settled = false;
+    hv_f8 pending_fc = hv_lanes<8>::set(0.0f), pending_fp = pending_fc;
+    hv_lp1_smooth_next(glide, ring, ring_count, n, &smoothed_groups, &smoothed, &settled, &pending_fc, &pending_fp);
+    hv_lp1_derive_group(glide->pi_over_fs, pending_fc, pending_fp, &ring[0]);
+    derived_groups = 1;
+    bool pending = hv_lp1_smooth_next(glide, ring, ring_count, n, &smoothed_groups, &smoothed, &settled,
+                                      &pending_fc, &pending_fp);
+    while (filtered_groups < derived_groups) {
+        if (pending) {
+            const hv_f8 fc = pending_fc, fp = pending_fp;
+            const int slot = (unsigned)derived_groups % hv_lp1_ring_size;
+            pending = hv_lp1_smooth_next(glide, ring, ring_count, n, &smoothed_groups, &smoothed, &settled,
+                                         &pending_fc, &pending_fp);
+            hv_lp1_derive_group(glide->pi_over_fs, fc, fp, &ring[slot]);
+            ++derived_groups;
+        }
+        const int slot = (unsigned)filtered_groups % hv_lp1_ring_size;
+        hv_lp1_filter_counted(&ring[slot], memory, x + filtered, y + filtered, ring_count[slot]);
+        filtered += ring_count[slot];
+        ++filtered_groups;
+    }
+    const int slot = (unsigned)(filtered_groups - 1) % hv_lp1_ring_size;
+    *last = &ring[slot];
+    *last_count = ring_count[slot];
+    return filtered;
+}
+
+// Filters samples from the start of the block while the glide lasts; returns
+// how many. Afterwards the records are those of the last sample filtered,
+// and if fewer than n were taken the filter is settled.
+static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x,
+                                                      float* y, int n, float g) {
+    const float cutoff = hv_lp1_read(&coeffs->cutoff);
+    const float cutoff_threshold = (coeffs->sticky_thresh_sq * cutoff) * cutoff;
+    const float prewarp_threshold = (coeffs->sticky_thresh_sq * g) * g;
+    const float smoothed_cutoff = hv_lp1_read(&coeffs->smoothed_cutoff);
+    const float smoothed_prewarp_freq = hv_lp1_read(&coeffs->smoothed_prewarp_freq);
+    // Vectors built in registers: four stores read back as one vector would
+    // wait for the stores to reach memory.
+    hv_lp1_glide glide;
+    glide.target = hv_f4_set_pair(cutoff, g);
+    glide.threshold = hv_f4_set_pair(cutoff_threshold, prewarp_threshold);
+    glide.pole = hv_f4_set(coeffs->smoothing_coeff);
+    glide.chain = hv_f4_set_pair(smoothed_cutoff, smoothed_prewarp_freq);
+    glide.snapped = hv_u4_set(0u);
+    glide.pi_over_fs = coeffs->pi_over_fs;
+    glide.cutoff_target4 = hv_f4_set(cutoff);
+    glide.cutoff_threshold4 = hv_f4_set(cutoff_threshold);
+    glide.prewarp_target4 = hv_f4_set(g);
+    glide.prewarp_threshold4 = hv_f4_set(prewarp_threshold);
+
+    // The steps of group 0 come first, without tests: the block's longest
+    // chain starts at once, and the bounds below usually keep them.
+    hv_lp1_group ring[hv_lp1_ring_size];
+    hv_f4 chain0 = glide.chain;
+    hv_f8 fc0, fp0;
+    hv_lp1_far_smooth_group(&chain0, glide.target, glide.pole, &ring[0], &fc0, &fp0);
+
+    // How many groups the bounds prove free of snaps, counted on a short
+    // chain of its own before the glide's.
+    hv_lp1_distance_bound cutoff_bound = hv_lp1_distance_bound_start(smoothed_cutoff, cutoff, cutoff_threshold);
+    hv_lp1_distance_bound prewarp_bound = hv_lp1_distance_bound_start(smoothed_prewarp_freq, g, prewarp_threshold);
+    const float pole = coeffs->smoothing_coeff * (1.0f - 0x1p-18f);
+    const float pole2 = pole * pole;
+    const float pole4 = pole2 * pole2;
+    const float pole8 = pole4 * pole4;
+    const int groups = (n + 7) / 8;
+    // Usually the whole block: one test, with the power taken by squaring.
+    float power = 1.0f, base = pole8;
+    for (unsigned e = (unsigned)groups; e != 0; e >>= 1) {
+        if (e & 1u) power *= base;
+        base *= base;
+    }
+    int far_groups = groups;
+    if (!(hv_lp1_distance_bound_far(&cutoff_bound, power, groups) &&
+          hv_lp1_distance_bound_far(&prewarp_bound, power, groups))) {
+        // Near the glide's end: group by group.
+        far_groups = 0;
+        power = pole8;
+        while (far_groups < groups && hv_lp1_distance_bound_far(&cutoff_bound, power, far_groups + 1) &&
+               hv_lp1_distance_bound_far(&prewarp_bound, power, far_groups + 1)) {
+            ++far_groups;
+            power *= pole8;
+        }
+    }
+
+    // The filter's memory in registers: the outputs might alias the record.
+    hv_lp1_state memory;
+    memory.prev_output = hv_lp1_read(&state->prev_output);
+    memory.prev_integrator_input = hv_lp1_read(&state->prev_integrator_input);
+    const hv_lp1_group* last = &ring[0];
+    int last_count = 1;
+    int filtered = 0;
+    if (far_groups > 0) {
+        filtered = far_groups == groups ? n : 8 * far_groups;
+        last_count = filtered - 8 * (far_groups - 1);
+        last = hv_lp1_glide_far(&glide, ring, chain0, fc0, fp0, &memory, x, y, far_groups, last_count);
+    }
+    if (filtered < n) {
+        filtered += hv_lp1_glide_tested(&glide, ring, &memory, x + filtered, y + filtered, n - filtered, &last,
+                                        &last_count);
+    }
+    state->prev_output = memory.prev_output;
+    state->prev_integrator_input = memory.prev_integrator_input;
+    const int k = last_count - 1;
+    coeffs->smoothed_cutoff = last->smoothed_cutoff[k];
+    coeffs->smoothed_prewarp_freq = last->smoothed_prewarp_freq[k];
+    coeffs->tan_prewarp = last->tan_prewarp[k];
+    coeffs->input_coeff = last->input_coeff[k];
+    coeffs->feedback_coeff = last->feedback_coeff[k];
+    coeffs->rcp_cutoff = last->rcp_cutoff[k];
+    return filtered;
+}
+
+// The glide routine of each build of the block routine; the caller has
+// checked hv_lp1_glide_fits.
+int hv_lp1_glide_block_sse2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n, float g);
+int hv_lp1_glide_block_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n, float g);
