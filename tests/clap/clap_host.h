@@ -29,6 +29,7 @@ const clap_plugin_entry_t* clapEntry();
 const clap_plugin_factory_t* clapFactory();
 
 constexpr const char* clapId = "example.kelvaron.hv_example_fx_lp1";
+constexpr const char* clapStereoId = "example.kelvaron.hv_example_fx_lp1_stereo";
 constexpr clap_id clapCutoffId = 0x6a566fcd;
 
 // ------------------------------------------------- event lists and streams

@@ -41,20 +41,27 @@ struct Guarded {
 
 // ------------------------------------------------------------ the entry
 
-TEST(Lv2Entry, IndexZeroIsThePluginAndNoOtherIndexIsAny) {
+// The mono plug-in at index 0, as it always was; the stereo variant at 1,
+// its URI the mono one's with the one suffix.
+TEST(Lv2Entry, IndexZeroIsTheMonoPluginOneTheStereoAndNoOtherIndexIsAny) {
     LV2_Descriptor_Function entry = lv2DescriptorFunction();
     ASSERT_NE(entry, nullptr);
-    const LV2_Descriptor* d = entry(0);
-    ASSERT_NE(d, nullptr);
-    EXPECT_STREQ(d->URI, "https://www.kelvaron.example/plugins/hv_example_fx_lp1");
-    EXPECT_EQ(entry(0), d) << "one static descriptor";
-    for (uint32_t index : {1u, 2u, 255u, 0x80000000u, 0xFFFFFFFFu}) EXPECT_EQ(entry(index), nullptr) << index;
-    EXPECT_NE(d->instantiate, nullptr);
-    EXPECT_NE(d->connect_port, nullptr);
-    EXPECT_NE(d->run, nullptr);
-    EXPECT_NE(d->cleanup, nullptr);
-    ASSERT_NE(d->extension_data, nullptr);
-    EXPECT_EQ(d->extension_data("http://lv2plug.in/ns/ext/state#interface"), nullptr) << "no state extension";
+    const char* const uris[] = {"https://www.kelvaron.example/plugins/hv_example_fx_lp1",
+                                "https://www.kelvaron.example/plugins/hv_example_fx_lp1_stereo"};
+    for (uint32_t index = 0; index < 2; index++) {
+        SCOPED_TRACE(index);
+        const LV2_Descriptor* d = entry(index);
+        ASSERT_NE(d, nullptr);
+        EXPECT_STREQ(d->URI, uris[index]);
+        EXPECT_EQ(entry(index), d) << "one static descriptor";
+        EXPECT_NE(d->instantiate, nullptr);
+        EXPECT_NE(d->connect_port, nullptr);
+        EXPECT_NE(d->run, nullptr);
+        EXPECT_NE(d->cleanup, nullptr);
+        ASSERT_NE(d->extension_data, nullptr);
+        EXPECT_EQ(d->extension_data("http://lv2plug.in/ns/ext/state#interface"), nullptr) << "no state extension";
+    }
+    for (uint32_t index : {2u, 3u, 255u, 0x80000000u, 0xFFFFFFFFu}) EXPECT_EQ(entry(index), nullptr) << index;
 }
 
 // ------------------------------------------------------ bad inputs, a table

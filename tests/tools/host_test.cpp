@@ -1155,15 +1155,20 @@ TEST_F(HostTest, ClapStepInsideABlockLandsOnItsSample) {
     EXPECT_GT(differing(clap, late), 10u);
 }
 
-// info lists what a CLAP host's scan reads: the entry, the factory's one
-// plug-in, its ports and the Cutoff with its range, default and text.
+// info lists what a CLAP host's scan reads: the entry, the factory's two
+// plug-ins (the mono one first, then the stereo variant), their ports and
+// the Cutoff with its range, default and text.
 TEST_F(HostTest, ClapInfoListsTheCutoff) {
     REQUIRE_CLAP_FILE();
     ASSERT_EQ(host({"info", clapFileUnderTest()}), 0) << output;
     for (const char* expected :
-         {"entry:   clap_entry, CLAP 1.", "factory: clap.plugin-factory, 1 plug-in\n",
+         {"entry:   clap_entry, CLAP 1.", "factory: clap.plugin-factory, 2 plug-ins\n",
           "plug-in: example.kelvaron.hv_example_fx_lp1\n", "  name:        Halvane 1st-order lowpass example\n",
           "  features:    audio-effect filter mono\n", "\"Input\" (id 0), 1 channel, mono, main, in place with 0\n",
+          "plug-in: example.kelvaron.hv_example_fx_lp1_stereo\n",
+          "  name:        Halvane 1st-order lowpass example (stereo)\n", "  features:    audio-effect filter stereo\n",
+          "\"Input\" (id 0), 2 channels, stereo, main, in place with 0\n",
+          "\"Output\" (id 0), 2 channels, stereo, main, in place with 0\n",
           "\"Output\" (id 0), 1 channel, mono, main, in place with 0\n",
           "    \"Cutoff\" (id 1784049613, 0x6a566fcd) [Hz]\n      flags:   automatable\n"
           "      range:   20 .. 20000 Hz\n      default: 1000 Hz, text \"1000.00 Hz\"\n",
@@ -1552,11 +1557,13 @@ TEST_F(FindTest, NameMatchesAnyPartInAnyCase) {
         int status;
         std::vector<std::string> names;  // every name listed, in order
     };
-    const std::string name = "Halvane 1st-order lowpass example";
+    // The CLAP module and the LV2 bundle hold the stereo variant too.
+    const std::string name = "Halvane 1st-order lowpass example", stereo = name + " (stereo)";
     const std::vector<Case> cases = {
-        {"", 0, {name, name, "Crashing Pair Alpha", "Crashing Pair Beta", name}},
-        {"LOWPASS EXAMPLE", 0, {name, name, name}},
-        {"halvane 1st-order lowpass example", 0, {name, name, name}},
+        {"", 0, {name, stereo, name, stereo, "Crashing Pair Alpha", "Crashing Pair Beta", name}},
+        {"LOWPASS EXAMPLE", 0, {name, stereo, name, stereo, name}},
+        {"halvane 1st-order lowpass example", 0, {name, stereo, name, stereo, name}},
+        {"(STEREO)", 0, {stereo, stereo}},
         {"pair b", 0, {"Crashing Pair Beta"}},
         {"crashing pair", 0, {"Crashing Pair Alpha", "Crashing Pair Beta"}},
         {"no plug-in is called so: 7f3a", 1, {}},
