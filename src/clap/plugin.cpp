@@ -102,9 +102,9 @@ const clap_plugin_t* clapCreatePlugin(const clap_host_t* host, int variant) {
     if (!plugin) return nullptr;
     memset(plugin, 0, sizeof *plugin);
     plugin->face = {
-        &clapDescriptors[variant], plugin,      pluginInit,    pluginDestroy,   pluginActivate,
-        pluginDeactivate,     pluginStartProcessing,      pluginStopProcessing, pluginReset,
-        clapProcess,          clapGetExtension,           pluginOnMainThread,
+        &clapDescriptors[variant], plugin,          pluginInit,           pluginDestroy,
+        pluginActivate,            pluginDeactivate, pluginStartProcessing, pluginStopProcessing,
+        pluginReset,               clapProcess,      clapGetExtension,      pluginOnMainThread,
     };
     plugin->host = host;
     plugin->channels = (uint8_t)pluginVariants[variant].channels;

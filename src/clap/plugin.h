@@ -1,7 +1,8 @@
 // One CLAP instance of either plug-in (mono or stereo): the clap_plugin_t
-// the host holds and the core's plug-in instance (the engine and the cutoff's hand-over between the audio thread
-// and the state operations). One heap block per instance; process touches
-// nothing outside it and the host's buffers.
+// the host holds and the core's plug-in instance (the engine and the
+// cutoff's hand-over between the audio thread and the state operations).
+// One heap block per instance; process touches nothing outside it and the
+// host's buffers.
 //
 // Threads, as CLAP tags them: init, destroy, activate, deactivate, the
 // params, state, preset-load and audio-ports calls on the host's main thread;

@@ -28,7 +28,8 @@ void engineSetParameter(effectEngine* engine, int index, float value);
 void engineProcess(effectEngine* engine, const float* const* inputs, float* const* outputs, int n);
 // Audio thread: filters n >= 1 samples of channels 0 and 1 with the one
 // cutoff, each channel's samples exactly those engineProcess gives for that
-// channel alone; inputs[c] may equal outputs[c].
+// channel alone. Any output may be any input's buffer (inputs[c] equal to
+// outputs[c], or the channels crossed).
 void engineProcessStereo(effectEngine* engine, const float* const* inputs, float* const* outputs, int n);
 // Audio thread: engineProcess for 1 channel, engineProcessStereo for 2.
 inline void engineProcessChannels(effectEngine* engine, int channels, const float* const* inputs,

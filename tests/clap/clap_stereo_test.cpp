@@ -149,3 +149,38 @@ TEST(ClapStereo, OneChannelOrANullRightChannelLeavesTheLeftAsMono) {
         if (mistake == 1) EXPECT_TRUE(allZeroBits(right.data(), right.size())) << "the right output, silenced";
     }
 }
+
+// A host whose output channels lie on the other channel's input buffers
+// (crossed), or on their own (in place): each channel still plays the mono
+// plug-in's bits for its input, the cutoff changing inside the blocks.
+TEST(ClapStereo, CrossedOrInPlaceBuffersPlayTheMonoBits) {
+    const int frames = 2048, block = 512;
+    const std::vector<float> left = noise(frames, 50), right = noise(frames, 51);
+    std::vector<std::vector<TimedValue>> events(4);
+    events[1] = {{100, 250.0}};
+    events[2] = {{7, 12000.0}};
+    const std::vector<float> monoLeft = clapRenderEvents(48000.0, left, block, 1000.0f, events);
+    const std::vector<float> monoRight = clapRenderEvents(48000.0, right, block, 1000.0f, events);
+    for (bool crossed : {true, false}) {
+        ClapInstance instance(clapFactory(), clapStereoId);
+        ASSERT_TRUE(instance.init());
+        ASSERT_TRUE(instance.load(stateBytesOf(1000.0f)));
+        ASSERT_TRUE(instance.activate(48000.0));
+        std::vector<float> a = left, b = right;
+        std::vector<EventList> lists(events.size());
+        for (size_t k = 0; k < events.size(); k++)
+            for (const TimedValue& e : events[k]) lists[k].value(e.time, e.value);
+        instance.onAudioThread([&] {
+            ASSERT_TRUE(instance.startProcessing());
+            for (int at = 0, k = 0; at < frames; at += block, k++) {
+                float* l = a.data() + at;
+                float* r = b.data() + at;
+                EXPECT_EQ(instance.processStereo(l, r, crossed ? r : l, crossed ? l : r, (uint32_t)block, &lists[(size_t)k]),
+                          CLAP_PROCESS_CONTINUE);
+            }
+            instance.stopProcessing();
+        });
+        EXPECT_EQ(differing(crossed ? b : a, monoLeft), 0u) << (crossed ? "crossed" : "in place") << ", left";
+        EXPECT_EQ(differing(crossed ? a : b, monoRight), 0u) << (crossed ? "crossed" : "in place") << ", right";
+    }
+}

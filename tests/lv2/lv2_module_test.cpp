@@ -256,3 +256,50 @@ TEST(Lv2SameBits, AChangeGlidesAndMeetsTheSettledRender) {
     // 5 ms are 240 samples; well after them the two meet within rounding.
     for (size_t i = 48000 - 100; i < 48000; i++) EXPECT_NEAR(glided[i], atTarget[i], 1e-5f) << i;
 }
+
+// LV2 lets a host connect any input and any output to one buffer: each
+// channel in place, one channel's output on the other's input, the two
+// crossed, both inputs on one buffer. Each channel plays the mono plug-in's
+// bits for the signal its input port held, block after block, the cutoff
+// changing between them.
+TEST(Lv2Stereo, PortsSharingBuffersInAnyWayPlayTheMonoBits) {
+    struct Sharing {
+        const char* what;
+        int inLeft, outLeft, inRight, outRight;  // which of four buffers each port is given
+    };
+    const Sharing cases[] = {
+        {"four buffers", 0, 1, 2, 3},
+        {"each channel in place", 0, 0, 2, 2},
+        {"the left output on the right input", 0, 1, 1, 3},
+        {"the right output on the left input", 0, 1, 2, 0},
+        {"crossed", 0, 1, 1, 0},
+        {"both inputs and the left output on one buffer", 0, 0, 0, 1},
+        {"both inputs and the right output on one buffer", 0, 1, 0, 0},
+    };
+    const int frames = 3000, block = 500;
+    const std::vector<float> left = noise(frames, 48), right = noise(frames, 49);
+    auto change = [](int b, const void*) { return b % 2 ? 300.0f : 9000.0f; };
+    for (const Sharing& c : cases) {
+        std::vector<std::vector<float>> buffers(4, std::vector<float>(frames, 0.0f));
+        buffers[(size_t)c.inLeft] = left;
+        if (c.inRight != c.inLeft) buffers[(size_t)c.inRight] = right;
+        const std::vector<float> heardLeft = buffers[(size_t)c.inLeft], heardRight = buffers[(size_t)c.inRight];
+        Lv2Instance instance(48000.0, lv2StereoDescriptor());
+        ASSERT_NE(instance.handle, nullptr);
+        instance.cutoff = change(0, nullptr);
+        instance.activate();
+        for (int at = 0, b = 0; at < frames; at += block, b++) {
+            instance.cutoff = change(b, nullptr);
+            instance.connect(lv2Cutoff, &instance.cutoff);
+            instance.connect(lv2In, buffers[(size_t)c.inLeft].data() + at);
+            instance.connect(lv2Out, buffers[(size_t)c.outLeft].data() + at);
+            instance.connect(lv2InRight, buffers[(size_t)c.inRight].data() + at);
+            instance.connect(lv2OutRight, buffers[(size_t)c.outRight].data() + at);
+            instance.runRaw((uint32_t)block);
+        }
+        EXPECT_EQ(differing(buffers[(size_t)c.outLeft], lv2Render(48000.0, heardLeft, block, change, nullptr)), 0u)
+            << c.what << ": left";
+        EXPECT_EQ(differing(buffers[(size_t)c.outRight], lv2Render(48000.0, heardRight, block, change, nullptr)), 0u)
+            << c.what << ": right";
+    }
+}
