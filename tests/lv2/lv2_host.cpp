@@ -40,7 +40,8 @@ Lv2Instance::Lv2Instance(double rate, const LV2_Descriptor* d) {
 
 void Lv2Instance::connectRight(uint32_t n) {
     if (!stereo) return;
-    if (rightIn.size() < n) rightIn.resize(n), rightOut.resize(n);
+    // At least one sample: an empty run gets buffers too.
+    if (rightIn.size() < n || rightIn.empty()) rightIn.resize(std::max(n, 1u)), rightOut.resize(std::max(n, 1u));
     connect(lv2InRight, rightIn.data());
     connect(lv2OutRight, rightOut.data());
 }
@@ -58,7 +59,7 @@ void Lv2Instance::run(const float* in, float* out, uint32_t n) {
         std::copy(in, in + n, rightIn.begin());
     }
     runRaw(n);
-    if (stereo && std::memcmp(out, rightOut.data(), n * sizeof(float)) != 0)
+    if (stereo && n > 0 && std::memcmp(out, rightOut.data(), n * sizeof(float)) != 0)
         ADD_FAILURE() << "the right channel's bits differ from the left's for the same input";
 }
 

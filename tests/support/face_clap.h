@@ -150,7 +150,7 @@ struct ClapStereoFace : ClapFace {
         }
         if (!outs.empty()) stereoOuts.insert(stereoOuts.begin() + 1, outs[0] ? rightOut.data() : nullptr);
         const bool played = ClapFace::playChannels(stereoIns, stereoOuts, frames);
-        if (!ins.empty() && !outs.empty() && outs[0]) {
+        if (!ins.empty() && !outs.empty() && outs[0] && frames > 0) {
             EXPECT_EQ(std::memcmp(rightOut.data(), outs[0], frames * sizeof(float)), 0)
                 << "the right channel's bits, the left's";
         }
