@@ -3,7 +3,10 @@
 // every block; beside them the LV2 module's run on the same blocks (a new
 // control value before every block when automated) and the CLAP module's
 // process (a value event at sample 0 when automated), and a CLAP block of
-// 512 samples with 8 value events against the engine on its 9 pieces. The difference is what the processor adds per call: the float
+// 512 samples with 8 value events against the engine on its 9 pieces; and
+// the stereo plug-in's block against the mono one's at 32 and 512 samples,
+// settled and gliding (a new cutoff before every block), for the engine, the
+// LV2 run and the CLAP process. The difference is what the processor adds per call: the float
 // mode switch, the two parameter passes with their spin flag, the channel
 // gathering. Beside them, the protocol's own costs, each measured alone: one
 // atomic byte exchange (each pass takes and releases the flag: four per
@@ -11,6 +14,7 @@
 // of which the switch needs two.
 //
 // Run pinned to one core, e.g.  taskset -c 3 build/default/bench/hv_process_bench
+// (the stereo figures alone: --benchmark_filter='(engine|lv2run|clap)(_stereo)?(_automated)?/(32|512)$')
 // (HV_BUNDLE selects another bundle). Repetitions are interleaved at random.
 #include <benchmark/benchmark.h>
 
@@ -45,21 +49,24 @@ std::vector<float> noise(int n) {
 }
 
 // The engine alone; with automation, one new cutoff before every block, as
-// the processor's first pass hands it over.
-void engineOnly(benchmark::State& state, int n, bool automation) {
+// the processor's first pass hands it over. Stereo: both channels of the
+// stereo plug-in, the right one's signal of its own.
+void engineOnly(benchmark::State& state, int n, bool automation, bool stereo = false) {
     effectEngine engine;
     engineInit(&engine);
     engineSetSampleRate(&engine, 48000.0f);
     engineReset(&engine);
-    std::vector<float> in = noise(n), out((size_t)n);
-    const float* inputs[1] = {in.data()};
-    float* outputs[1] = {out.data()};
+    std::vector<float> in = noise(n), out((size_t)n), inRight(in.rbegin(), in.rend()), outRight((size_t)n);
+    const float* inputs[2] = {in.data(), inRight.data()};
+    float* outputs[2] = {out.data(), outRight.data()};
     const float cutoffs[2] = {storedCutoff(0.4), storedCutoff(0.6)};
     int k = 0;
     for (auto _ : state) {
         if (automation) engineSetParameter(&engine, engineParamCutoff, cutoffs[k++ & 1]);
-        engineProcess(&engine, inputs, outputs, n);
+        if (stereo) engineProcessStereo(&engine, inputs, outputs, n);
+        else engineProcess(&engine, inputs, outputs, n);
         benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(outRight.data());
         benchmark::ClobberMemory();
     }
 }
@@ -97,16 +104,20 @@ void processorProcess(benchmark::State& state, int n, bool automation, bool host
 #if defined(HV_HAVE_LV2)
 // The LV2 module's run: the control read at the block's start, the float
 // mode switch, the engine.
-void lv2Run(benchmark::State& state, int n, bool automation) {
-    Lv2Instance instance(48000.0);
+void lv2Run(benchmark::State& state, int n, bool automation, bool stereo = false) {
+    Lv2Instance instance(48000.0, stereo ? lv2StereoDescriptor() : lv2Descriptor());
     if (!instance.handle) {
         state.SkipWithError("the LV2 module could not be loaded");
         return;
     }
-    std::vector<float> in = noise(n), out((size_t)n);
+    std::vector<float> in = noise(n), out((size_t)n), inRight(in.rbegin(), in.rend()), outRight((size_t)n);
     instance.connect(lv2Cutoff, &instance.cutoff);
     instance.connect(lv2In, in.data());
     instance.connect(lv2Out, out.data());
+    if (stereo) {
+        instance.connect(lv2InRight, inRight.data());
+        instance.connect(lv2OutRight, outRight.data());
+    }
     instance.activate();
     const float cutoffs[2] = {storedCutoff(0.4), storedCutoff(0.6)};
     instance.cutoff = cutoffs[0];
@@ -124,19 +135,21 @@ void lv2Run(benchmark::State& state, int n, bool automation) {
 // The CLAP module's process: the spin flag tried once, the float mode
 // switch, the events read and the block filtered between them. `events`
 // value events spread over the block, or with automation one at sample 0.
-void clapRun(benchmark::State& state, int n, bool automation, int events = 0) {
+void clapRun(benchmark::State& state, int n, bool automation, int events = 0, bool stereo = false) {
     const clap_plugin_factory_t* factory = clapFactory();
     ClapHost host;
-    const clap_plugin_t* plugin = factory ? factory->create_plugin(factory, &host.host, clapId) : nullptr;
+    const clap_plugin_t* plugin =
+        factory ? factory->create_plugin(factory, &host.host, stereo ? clapStereoId : clapId) : nullptr;
     if (!plugin || !plugin->init(plugin) || !plugin->activate(plugin, 48000.0, 1, 4096) ||
         !plugin->start_processing(plugin)) {
         state.SkipWithError("the CLAP module could not be loaded");
         return;
     }
-    std::vector<float> in = noise(n), out((size_t)n);
-    float* inChannels[1] = {in.data()};
-    float* outChannels[1] = {out.data()};
-    clap_audio_buffer_t inPort{inChannels, nullptr, 1, 0, 0}, outPort{outChannels, nullptr, 1, 0, 0};
+    std::vector<float> in = noise(n), out((size_t)n), inRight(in.rbegin(), in.rend()), outRight((size_t)n);
+    float* inChannels[2] = {in.data(), inRight.data()};
+    float* outChannels[2] = {out.data(), outRight.data()};
+    const uint32_t channels = stereo ? 2 : 1;
+    clap_audio_buffer_t inPort{inChannels, nullptr, channels, 0, 0}, outPort{outChannels, nullptr, channels, 0, 0};
     const float cutoffs[2] = {storedCutoff(0.4), storedCutoff(0.6)};
     EventList lists[2];
     for (int k = 0; k < 2; k++) {
@@ -221,6 +234,7 @@ void mxcsrRead(benchmark::State& state) {
 }
 
 const int blockSizes[] = {1, 32, 512};
+const int stereoBlockSizes[] = {32, 512};
 
 double ns(FigureReporter& r, const std::string& name, const char* aggregate) {
     return r.nsPerItem.count(name) ? r.nsPerItem[name][aggregate] : 0.0;
@@ -319,9 +333,26 @@ void printFigures(FigureReporter& r) {
 #if defined(HV_HAVE_CLAP)
     printGlideRatios(r, "CLAP", "clap");
 #endif
+    // The stereo plug-in's block against the mono one's: the engine, LV2's
+    // run and CLAP's process.
+    std::printf("\nstereo / mono per block, min / median\n");
+    for (const char* kind : {"", "_automated"}) {
+        for (int n : stereoBlockSizes) {
+            std::printf("  %-10s %4d samples:", *kind ? "gliding" : "settled", n);
+            for (const char* face : {"engine", "lv2run", "clap"}) {
+                const std::string mono = face + std::string(kind) + "/" + std::to_string(n);
+                const std::string stereo = face + std::string("_stereo") + kind + "/" + std::to_string(n);
+                if (!r.nsPerItem.count(stereo)) continue;
+                std::printf("  %s %.2f / %.2f", face, ns(r, stereo, "min") / ns(r, mono, "min"),
+                            ns(r, stereo, "median") / ns(r, mono, "median"));
+            }
+            std::printf("\n");
+        }
+    }
     std::printf("goals: process/engine <= 1.1 at 32 samples; fixed/protocol <= 1.3 at 1 sample;"
                 " LV2 run/engine <= 1.1 at 32 samples; CLAP process/engine <= 1.1 at 32 samples and with 8"
-                " events in 512\n");
+                " events in 512; stereo/mono <= 1.15 at 32 and 512 samples, settled and gliding (one SIMD"
+                " register for both channels: today the stereo block runs the mono one twice)\n");
 }
 
 }  // namespace
@@ -351,6 +382,26 @@ int main(int argc, char** argv) {
 #endif
             reporter.itemsPerIteration["engine" + suffix] = 1;
             reporter.itemsPerIteration["process" + suffix] = 1;
+        }
+        // The stereo plug-in beside the mono one.
+        for (int n : stereoBlockSizes) {
+            const std::string suffix = std::string(automation ? "_stereo_automated/" : "_stereo/") + std::to_string(n);
+            benchmark::RegisterBenchmark(("engine" + suffix).c_str(), [n, automation](benchmark::State& s) {
+                engineOnly(s, n, automation, true);
+            })->ComputeStatistics("min", benchMinimum);
+            reporter.itemsPerIteration["engine" + suffix] = 1;
+#if defined(HV_HAVE_LV2)
+            benchmark::RegisterBenchmark(("lv2run" + suffix).c_str(), [n, automation](benchmark::State& s) {
+                lv2Run(s, n, automation, true);
+            })->ComputeStatistics("min", benchMinimum);
+            reporter.itemsPerIteration["lv2run" + suffix] = 1;
+#endif
+#if defined(HV_HAVE_CLAP)
+            benchmark::RegisterBenchmark(("clap" + suffix).c_str(), [n, automation](benchmark::State& s) {
+                clapRun(s, n, automation, 0, true);
+            })->ComputeStatistics("min", benchMinimum);
+            reporter.itemsPerIteration["clap" + suffix] = 1;
+#endif
         }
     }
 #if defined(HV_HAVE_CLAP)

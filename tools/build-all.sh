@@ -11,8 +11,9 @@
 # the LV2 bundle of each Linux CPU (LV2 has no multi-CPU bundle),
 #   lv2/x86_64-linux/hv_example_fx_lp1.lv2/      Linux x86-64
 #   lv2/aarch64-linux/hv_example_fx_lp1.lv2/     Linux AArch64
-# each with manifest.ttl, the plug-in's and the presets' Turtle and the
-# module, the CLAP module of each platform,
+# each with manifest.ttl, the Turtle of both plug-ins (mono and stereo) and
+# of the presets, and the module, the CLAP module (both plug-ins) of each
+# platform,
 #   clap/x86_64-linux/hv_example_fx_lp1.clap     Linux x86-64
 #   clap/aarch64-linux/hv_example_fx_lp1.clap    Linux AArch64
 #   clap/x86_64-win/hv_example_fx_lp1.clap       Windows x64
@@ -69,7 +70,7 @@ for preset in "${presets[@]}"; do
     *) continue ;;
   esac
   lv2=build/$preset/hv_example_fx_lp1.lv2
-  for file in manifest.ttl hv_example_fx_lp1.ttl presets.ttl hv_example_fx_lp1.so; do
+  for file in manifest.ttl hv_example_fx_lp1.ttl hv_example_fx_lp1_stereo.ttl presets.ttl hv_example_fx_lp1.so; do
     [[ -s $lv2/$file ]] || { echo "build-all: $preset built no $lv2/$file" >&2; exit 1; }
   done
   mkdir -p "$out/lv2/$cpu"

@@ -3,8 +3,9 @@
 # build/all, one per Linux CPU, each holding every format for that CPU:
 #   /usr/lib/vst3/hv_example_fx_lp1.vst3/   that CPU's Contents/<cpu>-linux and
 #                                            Contents/Resources/moduleinfo.json
-#   /usr/lib/lv2/hv_example_fx_lp1.lv2/     the LV2 bundle, its presets inside
-#   /usr/lib/clap/hv_example_fx_lp1.clap
+#   /usr/lib/lv2/hv_example_fx_lp1.lv2/     the LV2 bundle (the mono and the
+#                                           stereo plug-in), its presets inside
+#   /usr/lib/clap/hv_example_fx_lp1.clap    the mono and the stereo plug-in
 #   /usr/share/vst3/presets/<company>/<plug-in name>/*.vstpreset
 #   /usr/share/doc/hv-example-fx-lp1/       copyright (machine-readable), changelog.gz
 # as OUT-DIR/hv-example-fx-lp1_<version>_amd64.deb and ..._arm64.deb.

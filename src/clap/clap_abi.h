@@ -232,6 +232,7 @@ enum : clap_process_status {
 #define CLAP_EXT_THREAD_CHECK "clap.thread-check"
 #define CLAP_EXT_LOG "clap.log"
 #define CLAP_PORT_MONO "mono"
+#define CLAP_PORT_STEREO "stereo"
 
 struct clap_audio_port_info_t {
     clap_id id;

@@ -1,6 +1,6 @@
-// The plug-in as a CLAP host sees it before creating it: the one
-// descriptor, made from the core's product record. Constant for the life
-// of the module.
+// The plug-ins as a CLAP host sees them before creating one: a descriptor
+// for each of the core's variants (the mono plug-in, then the stereo one),
+// made from the core's product record. Constant for the life of the module.
 #pragma once
 
 #include "../plugin/description.h"
@@ -10,8 +10,11 @@
 // store it in every song: it never changes once shipped, whatever becomes
 // of the address (the check below then fails, and the literal stays).
 #define clapPluginId "example.kelvaron.hv_example_fx_lp1"
+// The stereo variant's, by the core's rule.
+#define clapStereoPluginId dataStereoIdOf(clapPluginId)
 
-extern const clap_plugin_descriptor_t clapDescriptor;
+// By the index of the core's variants (pluginVariants).
+extern const clap_plugin_descriptor_t clapDescriptors[variantCount];
 
 // Any thread: equal byte for byte; a null pointer equals nothing.
 inline bool clapSameText(const char* a, const char* b) {

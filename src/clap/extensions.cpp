@@ -1,6 +1,6 @@
-// get_extension and the small extensions: audio-ports (one mono main input
-// and one mono main output, each the other's in-place pair), latency 0 and
-// tail 0, as the VST 3 processor reports them.
+// get_extension and the small extensions: audio-ports (one main input and
+// one main output, mono or stereo as the variant is, each the other's
+// in-place pair), latency 0 and tail 0, as the VST 3 processor reports them.
 #include <string.h>
 
 #include "../plugin/description.h"
@@ -16,7 +16,8 @@ uint32_t CLAP_ABI portsCount(const clap_plugin_t* face, bool) {
 
 // Main thread. Both ports have id 0 (CLAP numbers each direction apart).
 bool CLAP_ABI portsGet(const clap_plugin_t* face, uint32_t index, bool isInput, clap_audio_port_info_t* info) {
-    if (!clapPluginOf(face) || index != 0 || !info) return false;
+    const clapPlugin* plugin = clapPluginOf(face);
+    if (!plugin || index != 0 || !info) return false;
     memset(info, 0, sizeof *info);
     const char* name = isInput ? dataAudioInputName : dataAudioOutputName;
     static_assert(sizeof(dataAudioInputName) <= CLAP_NAME_SIZE && sizeof(dataAudioOutputName) <= CLAP_NAME_SIZE,
@@ -24,8 +25,8 @@ bool CLAP_ABI portsGet(const clap_plugin_t* face, uint32_t index, bool isInput, 
     memcpy(info->name, name, strlen(name));
     info->id = 0;
     info->flags = CLAP_AUDIO_PORT_IS_MAIN;
-    info->channel_count = 1;
-    info->port_type = CLAP_PORT_MONO;
+    info->channel_count = plugin->channels;
+    info->port_type = plugin->channels == 2 ? CLAP_PORT_STEREO : CLAP_PORT_MONO;
     info->in_place_pair = 0;
     return true;
 }

@@ -8,11 +8,11 @@
 namespace {
 
 uint32_t CLAP_ABI factoryCount(const clap_plugin_factory_t*) {
-    return 1;
+    return variantCount;
 }
 
 const clap_plugin_descriptor_t* CLAP_ABI factoryDescriptor(const clap_plugin_factory_t*, uint32_t index) {
-    return index == 0 ? &clapDescriptor : nullptr;
+    return index < variantCount ? &clapDescriptors[index] : nullptr;
 }
 
 // A host of a CLAP version before 1.0 speaks no stable interface; an id
@@ -20,8 +20,9 @@ const clap_plugin_descriptor_t* CLAP_ABI factoryDescriptor(const clap_plugin_fac
 const clap_plugin_t* CLAP_ABI factoryCreate(const clap_plugin_factory_t*, const clap_host_t* host,
                                             const char* pluginId) {
     if (!host || host->clap_version.major < 1) return nullptr;
-    if (!clapSameText(pluginId, clapPluginId)) return nullptr;
-    return clapCreatePlugin(host);
+    for (int variant = 0; variant < variantCount; variant++)
+        if (clapSameText(pluginId, clapDescriptors[variant].id)) return clapCreatePlugin(host, variant);
+    return nullptr;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The plug-in factory: one class, the descriptor of description.h.
+// The plug-in factory: a class for each descriptor of description.h.
 #pragma once
 
 #include "clap_abi.h"

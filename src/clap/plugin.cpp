@@ -97,15 +97,16 @@ clapPlugin* clapPluginOf(const clap_plugin_t* face) {
 
 // Any thread (the factory's create_plugin). The host is only stored: CLAP
 // allows no call to it before init.
-const clap_plugin_t* clapCreatePlugin(const clap_host_t* host) {
+const clap_plugin_t* clapCreatePlugin(const clap_host_t* host, int variant) {
     clapPlugin* plugin = (clapPlugin*)malloc(sizeof(clapPlugin));
     if (!plugin) return nullptr;
     memset(plugin, 0, sizeof *plugin);
     plugin->face = {
-        &clapDescriptor,      plugin,      pluginInit,    pluginDestroy,   pluginActivate,
-        pluginDeactivate,     pluginStartProcessing,      pluginStopProcessing, pluginReset,
-        clapProcess,          clapGetExtension,           pluginOnMainThread,
+        &clapDescriptors[variant], plugin,          pluginInit,           pluginDestroy,
+        pluginActivate,            pluginDeactivate, pluginStartProcessing, pluginStopProcessing,
+        pluginReset,               clapProcess,      clapGetExtension,      pluginOnMainThread,
     };
     plugin->host = host;
+    plugin->channels = (uint8_t)pluginVariants[variant].channels;
     return &plugin->face;
 }

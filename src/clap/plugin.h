@@ -1,7 +1,8 @@
-// One CLAP instance: the clap_plugin_t the host holds and the core's plug-in
-// instance (the engine and the cutoff's hand-over between the audio thread
-// and the state operations). One heap block per instance; process touches
-// nothing outside it and the host's buffers.
+// One CLAP instance of either plug-in (mono or stereo): the clap_plugin_t
+// the host holds and the core's plug-in instance (the engine and the
+// cutoff's hand-over between the audio thread and the state operations).
+// One heap block per instance; process touches nothing outside it and the
+// host's buffers.
 //
 // Threads, as CLAP tags them: init, destroy, activate, deactivate, the
 // params, state, preset-load and audio-ports calls on the host's main thread;
@@ -29,15 +30,16 @@ struct clapPlugin {
     uint8_t initialized;                      // from a successful init on
     uint8_t active;                           // between activate and deactivate
     uint8_t processing;                       // between start_processing and stop_processing
+    uint8_t channels;                         // 1 (mono) or 2 (stereo), the variant's
 };
 
 // Any thread: the record behind the pointer the host passes; null for a
 // null pointer or one that is no instance of ours.
 clapPlugin* clapPluginOf(const clap_plugin_t* face);
 
-// The factory's create_plugin (plugin.cpp): a new instance, not yet
-// initialized, or null.
-const clap_plugin_t* clapCreatePlugin(const clap_host_t* host);
+// The factory's create_plugin (plugin.cpp): a new instance of a variant of
+// the core's table, not yet initialized, or null.
+const clap_plugin_t* clapCreatePlugin(const clap_host_t* host, int variant);
 
 // Audio thread (process, and flush while active) or main thread (flush
 // while inactive): applies the cutoff of every parameter value event of a

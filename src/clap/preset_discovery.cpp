@@ -1,7 +1,7 @@
-// The preset-discovery factory and its one provider. A host may index in a
-// background thread or in a process of its own, with no instance in
-// existence: the factory is constant data, and each provider one heap block
-// that holds the indexer it was made for. The host never calls one provider
+// The preset-discovery factory and its one provider, for both plug-ins. A
+// host may index in a background thread or in a process of its own, with no
+// instance in existence: the factory is constant data, and each provider one
+// heap block that holds the indexer it was made for. The host never calls one provider
 // from two threads at once, so a provider needs no lock.
 #include "preset_discovery.h"
 
@@ -49,8 +49,9 @@ void CLAP_ABI providerDestroy(const clap_preset_discovery_provider_t* face) {
 }
 
 // Any thread. Reports every factory preset of the PLUGIN location: its name,
-// its key, the plug-in that loads it and its flags. Any other place is none
-// of ours, told through on_error. A host that asks to stop (begin_preset
+// its key, the plug-ins that load it (the mono one and the stereo one, each
+// by its id) and its flags. Any other place is none of ours, told through
+// on_error. A host that asks to stop (begin_preset
 // false) has what it wanted: the call succeeds.
 bool CLAP_ABI providerGetMetadata(const clap_preset_discovery_provider_t* face, uint32_t kind, const char* location,
                                   const clap_preset_discovery_metadata_receiver_t* receiver) {
@@ -64,10 +65,13 @@ bool CLAP_ABI providerGetMetadata(const clap_preset_discovery_provider_t* face, 
                                    : "the presets built into the plug-in have no location: it must be null");
         return false;
     }
-    const clap_universal_plugin_id_t plugin = {"clap", clapPluginId};
     for (const factoryPreset& preset : factoryPresets) {
         if (!receiver->begin_preset(receiver, preset.name, preset.key)) return true;
-        receiver->add_plugin_id(receiver, &plugin);
+        // One preset that both plug-ins load by the same key.
+        for (const clap_plugin_descriptor_t& descriptor : clapDescriptors) {
+            const clap_universal_plugin_id_t plugin = {"clap", descriptor.id};
+            receiver->add_plugin_id(receiver, &plugin);
+        }
         if (receiver->set_flags) receiver->set_flags(receiver, clapPresetLocation.flags);
         if (receiver->add_creator) receiver->add_creator(receiver, dataVendor);
     }

@@ -9,32 +9,48 @@
 
 namespace {
 
-// Audio thread. Channel 0 of port 0 in single precision, or null.
-const float* inputChannel(const clap_process_t* process) {
-    if (!process->audio_inputs || process->audio_inputs_count < 1) return nullptr;
-    const clap_audio_buffer_t* port = &process->audio_inputs[0];
-    if (!port->data32 || port->channel_count < 1) return nullptr;
-    return port->data32[0];
-}
+// The channels the filter reads and writes: channel c of port 0 each way, in
+// single precision, for the variant's channels that the host passed both
+// ways (a stereo instance given one channel filters it alone); none when
+// channel 0 is missing.
+struct filteredChannels {
+    const float* inputs[2];
+    float* outputs[2];
+    int count;
+};
 
-float* outputChannel(const clap_process_t* process) {
-    if (!process->audio_outputs || process->audio_outputs_count < 1) return nullptr;
-    clap_audio_buffer_t* port = &process->audio_outputs[0];
-    if (!port->data32 || port->channel_count < 1) return nullptr;
-    return port->data32[0];
+// Audio thread.
+filteredChannels channelsOf(const clapPlugin* plugin, const clap_process_t* process) {
+    filteredChannels channels = {{nullptr, nullptr}, {nullptr, nullptr}, 0};
+    if (!process->audio_inputs || process->audio_inputs_count < 1) return channels;
+    if (!process->audio_outputs || process->audio_outputs_count < 1) return channels;
+    const clap_audio_buffer_t* in = &process->audio_inputs[0];
+    const clap_audio_buffer_t* out = &process->audio_outputs[0];
+    if (!in->data32 || !out->data32) return channels;
+    for (int c = 0; c < plugin->channels; c++) {
+        if ((uint32_t)c >= in->channel_count || (uint32_t)c >= out->channel_count) break;
+        if (!in->data32[c] || !out->data32[c]) break;
+        channels.inputs[c] = in->data32[c];
+        channels.outputs[c] = out->data32[c];
+        channels.count = c + 1;
+    }
+    return channels;
 }
 
 // Audio thread: zeros in every output channel the host passed besides the
-// one the filter writes (or in all of them when it writes none), so that
+// ones the filter writes (or in all of them when it writes none), so that
 // nothing the host reads is left as it was.
-void silenceOthers(const clap_process_t* process, const float* filtered, uint32_t frames) {
+void silenceOthers(const clap_process_t* process, const filteredChannels& filtered, uint32_t frames) {
     if (!process->audio_outputs) return;
     for (uint32_t p = 0; p < process->audio_outputs_count; p++) {
         clap_audio_buffer_t* port = &process->audio_outputs[p];
         port->constant_mask = 0;
         for (uint32_t c = 0; c < port->channel_count; c++) {
-            if (port->data32 && port->data32[c] && port->data32[c] != filtered)
-                for (uint32_t i = 0; i < frames; i++) port->data32[c][i] = 0.0f;
+            float* channel = port->data32 ? port->data32[c] : nullptr;
+            bool written = false;
+            for (int f = 0; f < filtered.count; f++) written = written || channel == filtered.outputs[f];
+            if (channel && !written)
+                for (uint32_t i = 0; i < frames; i++) channel[i] = 0.0f;
             if (port->data64 && port->data64[c])
                 for (uint32_t i = 0; i < frames; i++) port->data64[c][i] = 0.0;
         }
@@ -44,13 +60,17 @@ void silenceOthers(const clap_process_t* process, const float* filtered, uint32_
 // Audio thread: samples [from, to) of the block. The engine counts in int:
 // a longer piece goes in parts, which the per-sample coefficients make the
 // same as one.
-void filterPiece(clapPlugin* plugin, const float* input, float* output, uint32_t from, uint32_t to) {
+void filterPiece(clapPlugin* plugin, const filteredChannels& channels, uint32_t from, uint32_t to) {
     const uint32_t part = 1u << 30;
     while (from < to) {
         const uint32_t n = to - from < part ? to - from : part;
-        const float* inputs[1] = {input + from};
-        float* outputs[1] = {output + from};
-        engineProcess(&plugin->instance.engine, inputs, outputs, (int)n);
+        const float* inputs[2] = {nullptr, nullptr};
+        float* outputs[2] = {nullptr, nullptr};
+        for (int c = 0; c < channels.count; c++) {
+            inputs[c] = channels.inputs[c] + from;
+            outputs[c] = channels.outputs[c] + from;
+        }
+        engineProcessChannels(&plugin->instance.engine, channels.count, inputs, outputs, (int)n);
         from += n;
     }
 }
@@ -73,9 +93,8 @@ clap_process_status CLAP_ABI clapProcess(const clap_plugin_t* face, const clap_p
     const bool locked = instancePassBegin(&plugin->instance);
 
     const uint32_t frames = process->frames_count;
-    const float* input = inputChannel(process);
-    float* output = outputChannel(process);
-    const bool filtering = input && output;
+    const filteredChannels channels = channelsOf(plugin, process);
+    const bool filtering = channels.count > 0;
 
     uint32_t at = 0;
     const clap_input_events_t* events = process->in_events;
@@ -87,13 +106,13 @@ clap_process_status CLAP_ABI clapProcess(const clap_plugin_t* face, const clap_p
         uint32_t time = event->time;
         if (time > frames) time = frames;
         if (time > at) {
-            if (filtering) filterPiece(plugin, input, output, at, time);
+            if (filtering) filterPiece(plugin, channels, at, time);
             at = time;
         }
         instanceApply(&plugin->instance, locked, parameterIndexCutoff, value);
     }
-    if (filtering) filterPiece(plugin, input, output, at, frames);
-    silenceOthers(process, filtering ? output : nullptr, frames);
+    if (filtering) filterPiece(plugin, channels, at, frames);
+    silenceOthers(process, channels, frames);
 
     instancePassEnd(&plugin->instance, locked);
     return CLAP_PROCESS_CONTINUE;

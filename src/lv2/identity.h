@@ -10,6 +10,13 @@
 // Under the vendor's web address. Hosts store it in every song: it never
 // changes once shipped.
 #define lv2PluginUri dataVendorUrl "/plugins/hv_example_fx_lp1"
+// The stereo variant's, by the core's rule.
+#define lv2StereoPluginUri dataStereoIdOf(lv2PluginUri)
+
+// The URI of a variant of the core's table (pluginVariants).
+inline constexpr const char* lv2PluginUriOf(int variant) {
+    return variant == variantStereo ? lv2StereoPluginUri : lv2PluginUri;
+}
 
 // LV2 orders versions by lv2:minorVersion, then lv2:microVersion, and takes
 // an odd minor or micro version, or minor version 0, for a development

@@ -8,20 +8,30 @@
 
 // Main thread. LV2 gives the rate once, here: a rate the instance refuses
 // is refused. The bundle path and the features are not needed.
-LV2_Handle lv2Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const*) {
+static LV2_Handle instantiateVariant(int variant, double rate) {
     if (!instanceRateAccepted(rate)) return nullptr;
     lv2Plugin* plugin = (lv2Plugin*)calloc(1, sizeof(lv2Plugin));
     if (!plugin) return nullptr;
     instanceInit(&plugin->instance);
     instanceActivateUnshared(&plugin->instance, rate);
     plugin->settlePending = 1;
+    plugin->channels = (uint8_t)pluginVariants[variant].channels;
     return plugin;
+}
+
+LV2_Handle lv2Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const*) {
+    return instantiateVariant(variantMono, rate);
+}
+
+LV2_Handle lv2InstantiateStereo(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const*) {
+    return instantiateVariant(variantStereo, rate);
 }
 
 // Either thread. An index the plug-in does not have is ignored.
 void lv2ConnectPort(LV2_Handle instance, uint32_t port, void* data) {
     lv2Plugin* plugin = (lv2Plugin*)instance;
-    if (port < lv2PortCount) plugin->ports[port] = (float*)data;
+    const uint32_t count = plugin->channels == 2 ? lv2StereoPortCount : lv2PortCount;
+    if (port < count) plugin->ports[port] = (float*)data;
 }
 
 // Main thread. The next run with samples starts settled on the control's
@@ -36,10 +46,12 @@ void lv2Activate(LV2_Handle instance) {
 // settled on its value), a later change glides from the block's first
 // sample. LV2 runs no state operation beside run, so the value is applied
 // as under the instance's lock. A port left unconnected makes the block a
-// no-op; input and output may be one buffer.
+// no-op; a channel's input and output may be one buffer.
 void lv2Run(LV2_Handle instance, uint32_t sampleCount) {
     lv2Plugin* plugin = (lv2Plugin*)instance;
     if (!plugin->ports[lv2PortInput] || !plugin->ports[lv2PortOutput] || !plugin->ports[lv2PortCutoff]) return;
+    const bool stereo = plugin->channels == 2;
+    if (stereo && (!plugin->ports[lv2PortInputRight] || !plugin->ports[lv2PortOutputRight])) return;
     // An empty block reads no control: the settle waits for the first block
     // that has samples to start on.
     if (sampleCount == 0) return;
@@ -55,16 +67,13 @@ void lv2Run(LV2_Handle instance, uint32_t sampleCount) {
 
     // The engine counts in int: a longer block goes in pieces, which the
     // per-sample coefficients make the same as one.
-    const float* input = plugin->ports[lv2PortInput];
-    float* output = plugin->ports[lv2PortOutput];
+    const float* inputs[2] = {plugin->ports[lv2PortInput], stereo ? plugin->ports[lv2PortInputRight] : nullptr};
+    float* outputs[2] = {plugin->ports[lv2PortOutput], stereo ? plugin->ports[lv2PortOutputRight] : nullptr};
     const uint32_t piece = 1u << 30;
     while (sampleCount > 0) {
         const uint32_t n = sampleCount < piece ? sampleCount : piece;
-        const float* inputs[1] = {input};
-        float* outputs[1] = {output};
-        engineProcess(&plugin->instance.engine, inputs, outputs, (int)n);
-        input += n;
-        output += n;
+        engineProcessChannels(&plugin->instance.engine, plugin->channels, inputs, outputs, (int)n);
+        for (int c = 0; c < plugin->channels; c++) inputs[c] += n, outputs[c] += n;
         sampleCount -= n;
     }
 }

@@ -30,6 +30,24 @@
 #define dataAudioInputName "Input"
 #define dataAudioOutputName "Output"
 
+// The stereo variant, for the formats that offer one beside the mono
+// plug-in (LV2, CLAP): the same cutoff, state and presets on two channels,
+// each filtered as the mono plug-in filters it. Its identifiers are the mono
+// plug-in's with one suffix, in every format (an LV2 URI, a CLAP id): hosts
+// store them in songs, so the suffix never changes once shipped.
+#define dataStereoIdSuffix "_stereo"
+#define dataStereoIdOf(monoId) monoId dataStereoIdSuffix
+#define dataStereoProductName dataProductName " (stereo)"
+#define dataStereoProductDescription "A stereo first-order lowpass whose cutoff glides, so automation never clicks"
+#define dataStereoProductLongDescription                                                   \
+    "A stereo first-order lowpass with one automatable parameter, the cutoff, which "      \
+    "both channels share; each channel is filtered exactly as the mono plug-in filters "   \
+    "it. Every change of the cutoff while it plays glides over about 5 ms, so automation " \
+    "never clicks, and a song restored before playback plays at its saved cutoff from "    \
+    "the first sample. The state is the cutoff alone. It has no editor."
+#define dataAudioLeftSuffix " Left"
+#define dataAudioRightSuffix " Right"
+
 // The version as numbers: major, minor, patch, build. Later products compare
 // greater, part by part from the left.
 struct productVersion {
@@ -52,6 +70,24 @@ inline constexpr productRecord dataProduct = {
     dataProductName,   dataVendor,        dataVendorUrl,         dataVendorEmail,
     dataProductVersion, {dataProductVersionNumbers}, dataSubCategories, dataProductDescription,
     dataProductLongDescription,
+};
+
+// The plug-ins a format offers from the one product: the mono plug-in
+// first (the default, the only one VST 3 has), then the stereo variant. A
+// format numbers its plug-ins by this table.
+enum pluginVariantIndex { variantMono = 0, variantStereo = 1, variantCount = 2 };
+
+struct pluginVariant {
+    const char* name;
+    const char* description;      // one line
+    const char* longDescription;  // a paragraph
+    const char* idSuffix;         // after the mono plug-in's identifier
+    int channels;                 // audio channels each way
+};
+
+inline constexpr pluginVariant pluginVariants[variantCount] = {
+    {dataProductName, dataProductDescription, dataProductLongDescription, "", 1},
+    {dataStereoProductName, dataStereoProductDescription, dataStereoProductLongDescription, dataStereoIdSuffix, 2},
 };
 
 // The version text is the numbers, so one cannot change without the other.

@@ -1,5 +1,5 @@
-// The effect engine: one smoothed first-order lowpass on the mono channel,
-// its target cutoff being parameter 0.
+// The effect engine: one smoothed first-order lowpass on the mono channel
+// (or on each of two), its target cutoff being parameter 0.
 #include "engine.h"
 
 // Main thread, at initialize: target cutoff 1000 Hz, the Cutoff's default.
@@ -16,6 +16,7 @@ void engineSetSampleRate(effectEngine* engine, float sampleRate) {
 void engineReset(effectEngine* engine) {
     hv_lp1_reset_coeffs(&engine->lpCoeffs);
     hv_lp1_reset_state(&engine->lpState);
+    hv_lp1_reset_state(&engine->lpStateRight);
 }
 
 // Audio thread (and initialize): the plain value, already clamped by the caller.
@@ -30,20 +31,59 @@ static inline bool engineIsNonFinite(float v) {
     return (hv_bits(v) & 0x7F800000u) == 0x7F800000u;
 }
 
+// A NaN or an infinity in the memory would stay there for good. A finite
+// input sample far beyond full scale (from about 2e34 at 20 kHz, 1.7e37 at
+// 20 Hz) overflows the recursion for the rest of its block, which this reset
+// ends at the next one. Clamping every input sample would keep the block
+// finite, but cost a gliding block of 32 samples about an eighth more time
+// (median) for input no converter or mixer produces.
+static inline void engineClearNonFinite(hv_lp1_state* state) {
+    if (engineIsNonFinite(state->prev_output) || engineIsNonFinite(state->prev_integrator_input)) {
+        hv_lp1_reset_state(state);
+    }
+}
+
 // Audio thread: filters n >= 1 samples of channel 0, the coefficients
 // updated per sample. Input and output may be one buffer.
 void engineProcess(effectEngine* engine, const float* const* inputs, float* const* outputs, int n) {
-    const float* x = inputs[0];
-    float* y = outputs[0];
-    hv_lp1_process_block(&engine->lpCoeffs, &engine->lpState, x, y, n);
-    const hv_lp1_state state = engine->lpState;
-    // A NaN or an infinity in the memory would stay there for good. A finite
-    // input sample far beyond full scale (from about 2e34 at 20 kHz, 1.7e37
-    // at 20 Hz) overflows the recursion for the rest of its block, which this
-    // reset ends at the next one. Clamping every input sample would keep the
-    // block finite, but cost a gliding block of 32 samples about an eighth more
-    // time (median) for input no converter or mixer produces.
-    if (engineIsNonFinite(state.prev_output) || engineIsNonFinite(state.prev_integrator_input)) {
-        hv_lp1_reset_state(&engine->lpState);
+    hv_lp1_process_block(&engine->lpCoeffs, &engine->lpState, inputs[0], outputs[0], n);
+    engineClearNonFinite(&engine->lpState);
+}
+
+// Audio thread: both channels over the same samples, the one that runs
+// first on a copy of the coefficients as they were at the start, so both
+// glide through the same values and the copies end the same. The glide is
+// computed twice; a stereo block of the DSP can take this function's place.
+static void engineProcessPair(effectEngine* engine, bool rightFirst, const float* left, float* leftOut,
+                              const float* right, float* rightOut, int n) {
+    hv_lp1_coeffs start = engine->lpCoeffs;
+    if (rightFirst) {
+        hv_lp1_process_block(&start, &engine->lpStateRight, right, rightOut, n);
+        hv_lp1_process_block(&engine->lpCoeffs, &engine->lpState, left, leftOut, n);
+    } else {
+        hv_lp1_process_block(&start, &engine->lpState, left, leftOut, n);
+        hv_lp1_process_block(&engine->lpCoeffs, &engine->lpStateRight, right, rightOut, n);
     }
+}
+
+// A host may give one channel's output the other's input buffer (LV2 lets
+// it connect any input and output to one buffer): the channel that reads it
+// runs first; where both cross, the right input is copied aside a piece at
+// a time before the left output overwrites it.
+void engineProcessStereo(effectEngine* engine, const float* const* inputs, float* const* outputs, int n) {
+    const bool leftOverwritesRight = outputs[0] == inputs[1];
+    const bool rightOverwritesLeft = outputs[1] == inputs[0];
+    if (leftOverwritesRight && rightOverwritesLeft) {
+        enum { piece = 64 };
+        float rightIn[piece];
+        for (int at = 0; at < n; at += piece) {
+            const int m = n - at < piece ? n - at : piece;
+            for (int i = 0; i < m; i++) rightIn[i] = inputs[1][at + i];
+            engineProcessPair(engine, false, inputs[0] + at, outputs[0] + at, rightIn, outputs[1] + at, m);
+        }
+    } else {
+        engineProcessPair(engine, leftOverwritesRight, inputs[0], outputs[0], inputs[1], outputs[1], n);
+    }
+    engineClearNonFinite(&engine->lpState);
+    engineClearNonFinite(&engine->lpStateRight);
 }

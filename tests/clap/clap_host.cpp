@@ -180,6 +180,30 @@ clap_process_status ClapInstance::process(const float* in, float* out, uint32_t 
     return plugin->process(plugin, &p);
 }
 
+clap_process_status ClapInstance::processStereo(const float* inLeft, const float* inRight, float* outLeft,
+                                                float* outRight, uint32_t frames, const EventList* events) {
+    expectAudio("process");
+    if (!misbehave) {
+        EXPECT_TRUE(processing) << "process: processing";
+    }
+    float* inChannels[2] = {(float*)inLeft, (float*)inRight};
+    float* outChannels[2] = {outLeft, outRight};
+    clap_audio_buffer_t inPort{inChannels, nullptr, 2, 0, 0};
+    clap_audio_buffer_t outPort{outChannels, nullptr, 2, 0, 0};
+    static const EventList none;
+    OutputEvents outEvents;
+    clap_process_t p{};
+    p.steady_time = -1;
+    p.frames_count = frames;
+    p.audio_inputs = &inPort;
+    p.audio_outputs = &outPort;
+    p.audio_inputs_count = 1;
+    p.audio_outputs_count = 1;
+    p.in_events = (events ? events : &none)->in();
+    p.out_events = &outEvents.list;
+    return plugin->process(plugin, &p);
+}
+
 // ---------------------------------------------------------------- renders
 
 std::vector<uint8_t> stateBytesOf(float hz) {
@@ -188,18 +212,23 @@ std::vector<uint8_t> stateBytesOf(float hz) {
     return bytes;
 }
 
-std::vector<float> clapRenderEvents(double rate, const std::vector<float>& in, int block, float first,
-                                    const std::vector<std::vector<TimedValue>>& events) {
-    std::vector<float> out(in.size());
-    ClapInstance instance;
+namespace {
+
+// A fresh instance of `id`, settled on `first` by a state loaded before
+// activation, and `frames` samples in blocks of `block`: play(at, n, list)
+// plays each with its events.
+template <typename Play>
+void renderBlocks(const char* id, double rate, size_t frames, int block, float first,
+                  const std::vector<std::vector<TimedValue>>& events, Play play) {
+    ClapInstance instance(clapFactory(), id);
     if (!instance.plugin || !instance.init()) {
         ADD_FAILURE() << "no instance";
-        return out;
+        return;
     }
     EXPECT_TRUE(instance.load(stateBytesOf(first)));
     if (!instance.activate(rate, 1, (uint32_t)block)) {
         ADD_FAILURE() << "activate refused " << rate;
-        return out;
+        return;
     }
     // The lists are made before the audio thread runs: process allocates
     // nothing of the host's either.
@@ -208,27 +237,67 @@ std::vector<float> clapRenderEvents(double rate, const std::vector<float>& in, i
         for (const TimedValue& e : events[b]) lists[b].value(e.time, e.value);
     instance.onAudioThread([&] {
         EXPECT_TRUE(instance.startProcessing());
-        for (size_t at = 0, b = 0; at < in.size(); at += (size_t)block, b++) {
-            const uint32_t n = (uint32_t)std::min((size_t)block, in.size() - at);
+        for (size_t at = 0, b = 0; at < frames; at += (size_t)block, b++) {
+            const uint32_t n = (uint32_t)std::min((size_t)block, frames - at);
             const EventList* list = b < lists.size() ? &lists[b] : nullptr;
-            EXPECT_EQ(instance.process(in.data() + at, out.data() + at, n, list), CLAP_PROCESS_CONTINUE);
+            EXPECT_EQ(play(instance, at, n, list), CLAP_PROCESS_CONTINUE);
         }
         instance.stopProcessing();
     });
-    return out;
 }
 
-std::vector<float> clapRender(double rate, const std::vector<float>& in, int block,
-                              float (*cutoffAt)(int, const void*), const void* context) {
+// A value event at sample 0 of each block whose cutoff differs from the last.
+std::vector<std::vector<TimedValue>> eventsOf(size_t frames, int block, float (*cutoffAt)(int, const void*),
+                                              const void* context) {
     std::vector<std::vector<TimedValue>> events;
     float current = cutoffAt(0, context);
-    for (size_t at = 0, b = 0; at < in.size(); at += (size_t)block, b++) {
+    for (size_t at = 0, b = 0; at < frames; at += (size_t)block, b++) {
         const float wanted = cutoffAt((int)b, context);
         events.emplace_back();
         if (!(wanted == current)) events.back().push_back({0, wanted});
         current = wanted;
     }
-    return clapRenderEvents(rate, in, block, cutoffAt(0, context), events);
+    return events;
+}
+
+}  // namespace
+
+std::vector<float> clapRenderEvents(double rate, const std::vector<float>& in, int block, float first,
+                                    const std::vector<std::vector<TimedValue>>& events) {
+    std::vector<float> out(in.size());
+    renderBlocks(clapId, rate, in.size(), block, first, events,
+                 [&](ClapInstance& instance, size_t at, uint32_t n, const EventList* list) {
+                     return instance.process(in.data() + at, out.data() + at, n, list);
+                 });
+    return out;
+}
+
+std::vector<float> clapRender(double rate, const std::vector<float>& in, int block,
+                              float (*cutoffAt)(int, const void*), const void* context) {
+    return clapRenderEvents(rate, in, block, cutoffAt(0, context), eventsOf(in.size(), block, cutoffAt, context));
+}
+
+void clapRenderStereoEvents(double rate, const std::vector<float>& left, const std::vector<float>& right, int block,
+                            float first, const std::vector<std::vector<TimedValue>>& events,
+                            std::vector<float>& outLeft, std::vector<float>& outRight) {
+    outLeft.assign(left.size(), 0.0f);
+    outRight.assign(right.size(), 0.0f);
+    if (left.size() != right.size()) {
+        ADD_FAILURE() << "the channels' lengths differ";
+        return;
+    }
+    renderBlocks(clapStereoId, rate, left.size(), block, first, events,
+                 [&](ClapInstance& instance, size_t at, uint32_t n, const EventList* list) {
+                     return instance.processStereo(left.data() + at, right.data() + at, outLeft.data() + at,
+                                                   outRight.data() + at, n, list);
+                 });
+}
+
+void clapRenderStereo(double rate, const std::vector<float>& left, const std::vector<float>& right, int block,
+                      float (*cutoffAt)(int, const void*), const void* context, std::vector<float>& outLeft,
+                      std::vector<float>& outRight) {
+    clapRenderStereoEvents(rate, left, right, block, cutoffAt(0, context),
+                           eventsOf(left.size(), block, cutoffAt, context), outLeft, outRight);
 }
 
 }  // namespace hv_test

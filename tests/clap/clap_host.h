@@ -29,6 +29,7 @@ const clap_plugin_entry_t* clapEntry();
 const clap_plugin_factory_t* clapFactory();
 
 constexpr const char* clapId = "example.kelvaron.hv_example_fx_lp1";
+constexpr const char* clapStereoId = "example.kelvaron.hv_example_fx_lp1_stereo";
 constexpr clap_id clapCutoffId = 0x6a566fcd;
 
 // ------------------------------------------------- event lists and streams
@@ -88,6 +89,9 @@ struct ClapInstance : NonCopyable {
     void reset();
     // One block; input and output may be one buffer; null makes no port.
     clap_process_status process(const float* in, float* out, uint32_t frames, const EventList* events = nullptr);
+    // One block through one stereo port each way (the stereo plug-in's).
+    clap_process_status processStereo(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                      uint32_t frames, const EventList* events = nullptr);
 
     // Runs fn on a thread that the host then calls its audio thread.
     template <typename Fn>
@@ -120,6 +124,15 @@ struct TimedValue {
 // block b's value events of the cutoff, as given (any order, any time).
 std::vector<float> clapRenderEvents(double rate, const std::vector<float>& in, int block, float first,
                                     const std::vector<std::vector<TimedValue>>& events);
+
+// The same two renders through the stereo plug-in, each channel's signal of
+// its own (of one length) into its output.
+void clapRenderStereoEvents(double rate, const std::vector<float>& left, const std::vector<float>& right, int block,
+                            float first, const std::vector<std::vector<TimedValue>>& events,
+                            std::vector<float>& outLeft, std::vector<float>& outRight);
+void clapRenderStereo(double rate, const std::vector<float>& left, const std::vector<float>& right, int block,
+                      float (*cutoffAt)(int block, const void* context), const void* context,
+                      std::vector<float>& outLeft, std::vector<float>& outRight);
 
 std::vector<uint8_t> stateBytesOf(float hz);
 

@@ -105,28 +105,42 @@ TEST(ClapEntry, GetFactoryServesThePluginAndPresetDiscoveryFactoriesOnly) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
-TEST(ClapFactory, OneDescriptorFromTheProductRecord) {
+// The mono plug-in first, as it always was; the stereo variant after it,
+// its id the mono one's with the one suffix.
+TEST(ClapFactory, TwoDescriptorsFromTheProductRecordMonoFirst) {
     const clap_plugin_factory_t* factory = clapFactory();
     ASSERT_NE(factory, nullptr);
-    EXPECT_EQ(factory->get_plugin_count(factory), 1u);
-    const clap_plugin_descriptor_t* d = factory->get_plugin_descriptor(factory, 0);
-    ASSERT_NE(d, nullptr);
-    for (uint32_t index : {1u, 2u, 0x80000000u, 0xFFFFFFFFu})
+    EXPECT_EQ(factory->get_plugin_count(factory), 2u);
+    for (uint32_t index : {2u, 3u, 0x80000000u, 0xFFFFFFFFu})
         EXPECT_EQ(factory->get_plugin_descriptor(factory, index), nullptr) << index;
-    EXPECT_EQ(d->clap_version.major, 1u);
-    EXPECT_STREQ(d->id, "example.kelvaron.hv_example_fx_lp1") << "hosts keep it in every song";
-    EXPECT_STREQ(d->name, "Halvane 1st-order lowpass example");
-    EXPECT_STREQ(d->vendor, "Kelvaron");
-    EXPECT_STREQ(d->url, "https://www.kelvaron.example");
-    EXPECT_STREQ(d->version, "1.3.0.1");
-    ASSERT_NE(d->description, nullptr);
-    EXPECT_GT(std::strlen(d->description), 10u);
-    EXPECT_EQ(std::strchr(d->description, '\n'), nullptr) << "one line";
-    ASSERT_NE(d->manual_url, nullptr);
-    ASSERT_NE(d->support_url, nullptr);
-    std::vector<std::string> features;
-    for (const char* const* f = d->features; f && *f; f++) features.push_back(*f);
-    EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "filter", "mono"}));
+    struct Expected {
+        const char* id;
+        const char* name;
+        const char* channels;
+    };
+    const Expected expected[] = {
+        {"example.kelvaron.hv_example_fx_lp1", "Halvane 1st-order lowpass example", "mono"},
+        {"example.kelvaron.hv_example_fx_lp1_stereo", "Halvane 1st-order lowpass example (stereo)", "stereo"},
+    };
+    for (uint32_t index = 0; index < 2; index++) {
+        SCOPED_TRACE(index);
+        const clap_plugin_descriptor_t* d = factory->get_plugin_descriptor(factory, index);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->clap_version.major, 1u);
+        EXPECT_STREQ(d->id, expected[index].id) << "hosts keep it in every song";
+        EXPECT_STREQ(d->name, expected[index].name);
+        EXPECT_STREQ(d->vendor, "Kelvaron");
+        EXPECT_STREQ(d->url, "https://www.kelvaron.example");
+        EXPECT_STREQ(d->version, "1.3.0.1");
+        ASSERT_NE(d->description, nullptr);
+        EXPECT_GT(std::strlen(d->description), 10u);
+        EXPECT_EQ(std::strchr(d->description, '\n'), nullptr) << "one line";
+        ASSERT_NE(d->manual_url, nullptr);
+        ASSERT_NE(d->support_url, nullptr);
+        std::vector<std::string> features;
+        for (const char* const* f = d->features; f && *f; f++) features.push_back(*f);
+        EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "filter", expected[index].channels}));
+    }
 }
 
 TEST(ClapFactory, CreatePluginRefusesOtherIdsAndHostsBeforeOnePointZero) {

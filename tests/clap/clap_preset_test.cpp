@@ -163,7 +163,7 @@ TEST(ClapPresetDiscovery, OneFactoryUnderBothIdsWithOneProvider) {
 // init declares one place, the presets built into the module, and nothing
 // on disk; get_metadata reports the four presets of the core's table with
 // their shipped keys, the plug-in's CLAP id and the factory-content flag.
-TEST(ClapPresetDiscovery, TheFourFactoryPresetsWithTheirKeysInOneBuiltInLocation) {
+TEST(ClapPresetDiscovery, TheFourFactoryPresetsWithTheirKeysInOneBuiltInLocationForBothPlugins) {
     ClapPresetIndexer indexer;
     std::string error;
     ASSERT_TRUE(indexer.index(clapEntry(), error)) << error;
@@ -185,7 +185,10 @@ TEST(ClapPresetDiscovery, TheFourFactoryPresetsWithTheirKeysInOneBuiltInLocation
         EXPECT_EQ(p.name, factoryPresets[i].name) << "the table's order";
         EXPECT_EQ(p.name, shippedKeys[i].first);
         EXPECT_TRUE(p.hasKey && p.key == shippedKeys[i].second) << p.name << ": " << p.key;
-        EXPECT_EQ(p.pluginIds, (std::vector<std::pair<std::string, std::string>>{{"clap", clapId}})) << p.name;
+        // One preset for both plug-ins, each by its id, the mono one first.
+        EXPECT_EQ(p.pluginIds, (std::vector<std::pair<std::string, std::string>>{{"clap", clapId},
+                                                                               {"clap", clapStereoId}}))
+            << p.name;
         EXPECT_TRUE(p.flagsSet) << p.name;
         EXPECT_EQ(p.flags, (uint32_t)CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT) << p.name;
         EXPECT_EQ(p.where.kind, (uint32_t)CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN);

@@ -8,6 +8,7 @@ const std::vector<FaceEntry>& facesUnderTest() {
     static const std::vector<FaceEntry> faces = {
         {"VST3", [] { return std::unique_ptr<Face>(new Vst3Face); }},
         {"CLAP", [] { return std::unique_ptr<Face>(new ClapFace); }},
+        {"CLAPStereo", [] { return std::unique_ptr<Face>(new ClapStereoFace); }},
     };
     return faces;
 }

@@ -23,9 +23,14 @@ std::string lv2ModuleUnderTest();
 // The module, loaded once per test binary; lv2_descriptor as it exports it.
 // Fails the current test (and returns null) when it cannot be loaded.
 LV2_Descriptor_Function lv2DescriptorFunction();
-const LV2_Descriptor* lv2Descriptor();
+// The mono plug-in (index 0), or the stereo one (index 1).
+const LV2_Descriptor* lv2Descriptor(uint32_t index = 0);
+const LV2_Descriptor* lv2StereoDescriptor();
 
-enum : uint32_t { lv2In = 0, lv2Out = 1, lv2Cutoff = 2 };
+// The ports: the stereo plug-in's first three are the mono one's, its left
+// channel and the control.
+enum : uint32_t { lv2In = 0, lv2Out = 1, lv2Cutoff = 2, lv2InRight = 3, lv2OutRight = 4 };
+constexpr uint32_t lv2MonoPorts = 3, lv2StereoPorts = 5;
 
 // One instance with its control value; the audio ports are connected by
 // the caller or by run().
@@ -36,15 +41,31 @@ struct Lv2Instance : Lv2Handle {
     ~Lv2Instance();
 
     float cutoff = 1000.0f;
+    // The stereo plug-in: run feeds its right channel a copy of the left's
+    // input and holds its output to the same bits as the left's.
+    bool stereo = false;
+    std::vector<float> rightIn, rightOut;  // grown by run, only for a longer block than before
 
     void runRaw(uint32_t n) { Lv2Handle::run(n); }
-    // Connects the cutoff to `cutoff` and both audio ports, then runs.
+    // The number of ports of the plug-in (3 mono, 5 stereo).
+    uint32_t portCount() const { return stereo ? lv2StereoPorts : lv2MonoPorts; }
+    // Connects the cutoff to `cutoff` and the audio ports, then runs.
     void run(const float* in, float* out, uint32_t n);
+    // Connects the right channel's ports (stereo) to rightIn and rightOut,
+    // grown to n samples.
+    void connectRight(uint32_t n);
 };
 
 // The whole signal through a fresh, activated instance in blocks of `block`
 // samples; cutoffAt(b) is the control at the start of block b.
 std::vector<float> lv2Render(double rate, const std::vector<float>& in, int block,
-                             float (*cutoffAt)(int block, const void* context), const void* context);
+                             float (*cutoffAt)(int block, const void* context), const void* context,
+                             const LV2_Descriptor* descriptor = lv2Descriptor());
+
+// Each channel's signal through the stereo plug-in (a fresh, activated
+// instance, blocks as lv2Render's); left and right may differ.
+void lv2RenderStereo(double rate, const std::vector<float>& left, const std::vector<float>& right, int block,
+                     float (*cutoffAt)(int block, const void* context), const void* context,
+                     std::vector<float>& outLeft, std::vector<float>& outRight);
 
 }  // namespace hv_test

@@ -41,74 +41,109 @@ struct Guarded {
 
 // ------------------------------------------------------------ the entry
 
-TEST(Lv2Entry, IndexZeroIsThePluginAndNoOtherIndexIsAny) {
+// The mono plug-in at index 0, as it always was; the stereo variant at 1,
+// its URI the mono one's with the one suffix.
+TEST(Lv2Entry, IndexZeroIsTheMonoPluginOneTheStereoAndNoOtherIndexIsAny) {
     LV2_Descriptor_Function entry = lv2DescriptorFunction();
     ASSERT_NE(entry, nullptr);
-    const LV2_Descriptor* d = entry(0);
-    ASSERT_NE(d, nullptr);
-    EXPECT_STREQ(d->URI, "https://www.kelvaron.example/plugins/hv_example_fx_lp1");
-    EXPECT_EQ(entry(0), d) << "one static descriptor";
-    for (uint32_t index : {1u, 2u, 255u, 0x80000000u, 0xFFFFFFFFu}) EXPECT_EQ(entry(index), nullptr) << index;
-    EXPECT_NE(d->instantiate, nullptr);
-    EXPECT_NE(d->connect_port, nullptr);
-    EXPECT_NE(d->run, nullptr);
-    EXPECT_NE(d->cleanup, nullptr);
-    ASSERT_NE(d->extension_data, nullptr);
-    EXPECT_EQ(d->extension_data("http://lv2plug.in/ns/ext/state#interface"), nullptr) << "no state extension";
+    const char* const uris[] = {"https://www.kelvaron.example/plugins/hv_example_fx_lp1",
+                                "https://www.kelvaron.example/plugins/hv_example_fx_lp1_stereo"};
+    for (uint32_t index = 0; index < 2; index++) {
+        SCOPED_TRACE(index);
+        const LV2_Descriptor* d = entry(index);
+        ASSERT_NE(d, nullptr);
+        EXPECT_STREQ(d->URI, uris[index]);
+        EXPECT_EQ(entry(index), d) << "one static descriptor";
+        EXPECT_NE(d->instantiate, nullptr);
+        EXPECT_NE(d->connect_port, nullptr);
+        EXPECT_NE(d->run, nullptr);
+        EXPECT_NE(d->cleanup, nullptr);
+        ASSERT_NE(d->extension_data, nullptr);
+        EXPECT_EQ(d->extension_data("http://lv2plug.in/ns/ext/state#interface"), nullptr) << "no state extension";
+    }
+    for (uint32_t index : {2u, 3u, 255u, 0x80000000u, 0xFFFFFFFFu}) EXPECT_EQ(entry(index), nullptr) << index;
 }
 
 // ------------------------------------------------------ bad inputs, a table
 
+// Each mistake through both plug-ins of the module: the stereo one's right
+// channel gets a copy of the left's input, and its output is held to the
+// left's bits (Lv2Instance::run); the mono plug-in's render is the
+// reference of both.
+struct Variant {
+    const char* name;
+    uint32_t index;  // lv2_descriptor's
+};
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
+
+class Lv2BadInputs : public ::testing::TestWithParam<Variant> {
+protected:
+    const LV2_Descriptor* descriptor() { return lv2Descriptor(GetParam().index); }
+};
+
 // A port left unconnected makes run a no-op: nothing written, no crash.
-TEST(Lv2BadInputs, AnUnconnectedPortMakesRunDoNothing) {
-    std::vector<float> in = noise(256, 1);
-    for (uint32_t missing : {lv2In, lv2Out, lv2Cutoff}) {
-        Lv2Instance instance(48000.0);
+TEST_P(Lv2BadInputs, AnUnconnectedPortMakesRunDoNothing) {
+    std::vector<float> in = noise(256, 1), inRight = noise(256, 2);
+    Lv2Instance probe(48000.0, descriptor());
+    for (uint32_t missing = 0; missing < probe.portCount(); missing++) {
+        Lv2Instance instance(48000.0, descriptor());
         ASSERT_NE(instance.handle, nullptr);
-        Guarded out(in.size());
+        Guarded out(in.size()), outRight(in.size());
         float cutoff = 500.0f;
-        if (missing != lv2In) instance.connect(lv2In, in.data());
-        if (missing != lv2Out) instance.connect(lv2Out, out.data());
-        if (missing != lv2Cutoff) instance.connect(lv2Cutoff, &cutoff);
+        void* const buffers[lv2StereoPorts] = {in.data(), out.data(), &cutoff, inRight.data(), outRight.data()};
+        for (uint32_t port = 0; port < instance.portCount(); port++)
+            if (port != missing) instance.connect(port, buffers[port]);
         instance.activate();
         instance.runRaw((uint32_t)in.size());
-        for (size_t i = 0; i < out.storage.size(); i++)
+        for (size_t i = 0; i < out.storage.size(); i++) {
             ASSERT_EQ(out.storage[i], Guarded::untouched) << "port " << missing << " unconnected, sample " << i;
+            ASSERT_EQ(outRight.storage[i], Guarded::untouched) << "port " << missing << " unconnected, sample " << i;
+        }
     }
 }
 
 // Unknown indices are ignored: what they point at stays as it was, and the
 // known ports keep their buffers.
-TEST(Lv2BadInputs, UnknownPortsAreIgnored) {
+TEST_P(Lv2BadInputs, UnknownPortsAreIgnored) {
     std::vector<float> in = noise(512, 2);
     float cutoff = 700.0f;
     const std::vector<float> reference = lv2Render(48000.0, in, 512, constantCutoff, &cutoff);
 
-    Lv2Instance instance(48000.0);
+    Lv2Instance instance(48000.0, descriptor());
     instance.cutoff = cutoff;
     Guarded out(in.size());
     float decoy[8];
     for (float& d : decoy) d = 3.0f;
+    const uint32_t count = instance.portCount();
+    for (uint32_t index : {count, count + 1, 1000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) instance.connect(index, decoy);
+    Guarded right(in.size());
     instance.connect(lv2Cutoff, &instance.cutoff);
     instance.connect(lv2In, in.data());
     instance.connect(lv2Out, out.data());
-    for (uint32_t index : {3u, 4u, 1000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) instance.connect(index, decoy);
+    if (instance.stereo) {
+        instance.connect(lv2InRight, in.data());
+        instance.connect(lv2OutRight, right.data());
+    }
     instance.activate();
     instance.runRaw((uint32_t)in.size());
     for (float d : decoy) EXPECT_EQ(d, 3.0f);
     EXPECT_TRUE(out.guardsIntact());
     EXPECT_EQ(differing(std::vector<float>(out.data(), out.data() + in.size()), reference), 0u);
+    if (instance.stereo) {
+        EXPECT_TRUE(right.guardsIntact());
+        EXPECT_EQ(differing(std::vector<float>(right.data(), right.data() + in.size()), reference), 0u) << "right";
+    }
 }
 
 // In place, n = 0 and a block of a million samples: the same samples as
 // separate buffers, no block at all and blocks of 1024.
-TEST(Lv2BadInputs, InPlaceEmptyAndHugeBlocksGiveTheSameSamples) {
+TEST_P(Lv2BadInputs, InPlaceEmptyAndHugeBlocksGiveTheSameSamples) {
     float cutoff = 2500.0f;
     std::vector<float> in = noise(1 << 20, 5);
     const std::vector<float> reference = lv2Render(96000.0, in, 1024, constantCutoff, &cutoff);
 
     {
-        Lv2Instance instance(96000.0);
+        Lv2Instance instance(96000.0, descriptor());
         instance.cutoff = cutoff;
         instance.activate();
         std::vector<float> buffer = in;
@@ -119,7 +154,7 @@ TEST(Lv2BadInputs, InPlaceEmptyAndHugeBlocksGiveTheSameSamples) {
         EXPECT_EQ(differing(buffer, reference), 0u) << "in place, with empty blocks between";
     }
     {
-        Lv2Instance instance(96000.0);
+        Lv2Instance instance(96000.0, descriptor());
         instance.cutoff = cutoff;
         instance.activate();
         Guarded out(in.size());
@@ -132,24 +167,24 @@ TEST(Lv2BadInputs, InPlaceEmptyAndHugeBlocksGiveTheSameSamples) {
 
 // A non-finite input sample gives non-finite output only where the host put
 // it: the filter memory recovers at the next block, as the VST 3 module's.
-TEST(Lv2BadInputs, NonFiniteInputDoesNotStickInTheFilter) {
+TEST_P(Lv2BadInputs, NonFiniteInputDoesNotStickInTheFilter) {
     std::vector<float> in = noise(2048, 6);
     in[100] = qnan;
     in[700] = inf;
     float cutoff = 1000.0f;
-    std::vector<float> out = lv2Render(48000.0, in, 512, constantCutoff, &cutoff);
+    std::vector<float> out = lv2Render(48000.0, in, 512, constantCutoff, &cutoff, descriptor());
     EXPECT_TRUE(allFinite(std::vector<float>(out.begin() + 1024, out.end())));
 }
 
 // A host that runs an empty block right after activate (to connect or
 // warm up) and only then sets the control: the first block with samples
 // still starts settled on the control's value, as without the empty run.
-TEST(Lv2BadInputs, AnEmptyRunAfterActivateLeavesTheSettleToTheFirstBlockWithSamples) {
+TEST_P(Lv2BadInputs, AnEmptyRunAfterActivateLeavesTheSettleToTheFirstBlockWithSamples) {
     const std::vector<float> in = noise(960, 13);
     float cutoff = 5000.0f;
     const std::vector<float> settled = lv2Render(48000.0, in, 960, constantCutoff, &cutoff);
     for (int empties = 1; empties <= 2; empties++) {
-        Lv2Instance instance(48000.0);
+        Lv2Instance instance(48000.0, descriptor());
         instance.cutoff = 200.0f;
         instance.activate();
         std::vector<float> out(in.size(), 0.0f);
@@ -160,9 +195,52 @@ TEST(Lv2BadInputs, AnEmptyRunAfterActivateLeavesTheSettleToTheFirstBlockWithSamp
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Plugins, Lv2BadInputs, ::testing::Values(Variant{"Mono", 0}, Variant{"Stereo", 1}),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------- same bits
 
-TEST(Lv2SameBits, AsTheVst3ModuleForEachCutoffRateAndBlock) { EXPECT_EQ(expectSameBitsAsVst3(lv2Render), 90); }
+// The mono plug-in's render in the form the VST 3 table takes.
+std::vector<float> monoRender(double rate, const std::vector<float>& in, int block, float (*cutoffAt)(int, const void*),
+                              const void* context) {
+    return lv2Render(rate, in, block, cutoffAt, context);
+}
+
+TEST(Lv2SameBits, AsTheVst3ModuleForEachCutoffRateAndBlock) { EXPECT_EQ(expectSameBitsAsVst3(monoRender), 90); }
+
+// The stereo plug-in's render in that form (the left channel), each channel
+// held to the mono plug-in's render of its own signal: the right channel's
+// is the left's backwards, so that the two filters hold different memories.
+std::vector<float> stereoHeldToMono(double rate, const std::vector<float>& in, int block,
+                                    float (*cutoffAt)(int, const void*), const void* context) {
+    const std::vector<float> right(in.rbegin(), in.rend());
+    std::vector<float> outLeft, outRight;
+    lv2RenderStereo(rate, in, right, block, cutoffAt, context, outLeft, outRight);
+    EXPECT_EQ(differing(outLeft, lv2Render(rate, in, block, cutoffAt, context)), 0u)
+        << "left, " << rate << " Hz, blocks of " << block;
+    EXPECT_EQ(differing(outRight, lv2Render(rate, right, block, cutoffAt, context)), 0u)
+        << "right, " << rate << " Hz, blocks of " << block;
+    return outLeft;
+}
+
+// The five cutoffs and a cutoff that changes every three blocks, three
+// rates, five block sizes: the stereo plug-in's left channel the VST 3
+// module's bits, each channel the mono plug-in's.
+TEST(Lv2Stereo, EachChannelIsTheMonoPluginsBitsForEachCutoffRateAndBlock) {
+    EXPECT_EQ(expectSameBitsAsVst3(stereoHeldToMono), 90);
+}
+
+// A control that moves at every block (automation as an LV2 host plays
+// it), both channels gliding from the one cutoff: each as the mono plug-in.
+TEST(Lv2Stereo, AutomationAtEveryBlockGlidesBothChannelsAsTheMonoPlugin) {
+    const std::vector<float> left = noise(24000, 46), right = noise(24000, 47);
+    auto sweep = [](int block, const void*) { return 20.0f * std::pow(1000.0f, (float)(block % 40) / 39.0f); };
+    std::vector<float> outLeft, outRight;
+    lv2RenderStereo(48000.0, left, right, 160, sweep, nullptr, outLeft, outRight);
+    EXPECT_EQ(differing(outLeft, lv2Render(48000.0, left, 160, sweep, nullptr)), 0u);
+    EXPECT_EQ(differing(outRight, lv2Render(48000.0, right, 160, sweep, nullptr)), 0u);
+    EXPECT_NE(differing(outLeft, outRight), 0u);
+}
 
 // A later change glides: the block after a change differs from a render
 // settled on the new cutoff, and meets it once the glide is over. (That the
@@ -177,4 +255,51 @@ TEST(Lv2SameBits, AChangeGlidesAndMeetsTheSettledRender) {
     EXPECT_NE(glided[480], atTarget[480]) << "the change glides";
     // 5 ms are 240 samples; well after them the two meet within rounding.
     for (size_t i = 48000 - 100; i < 48000; i++) EXPECT_NEAR(glided[i], atTarget[i], 1e-5f) << i;
+}
+
+// LV2 lets a host connect any input and any output to one buffer: each
+// channel in place, one channel's output on the other's input, the two
+// crossed, both inputs on one buffer. Each channel plays the mono plug-in's
+// bits for the signal its input port held, block after block, the cutoff
+// changing between them.
+TEST(Lv2Stereo, PortsSharingBuffersInAnyWayPlayTheMonoBits) {
+    struct Sharing {
+        const char* what;
+        int inLeft, outLeft, inRight, outRight;  // which of four buffers each port is given
+    };
+    const Sharing cases[] = {
+        {"four buffers", 0, 1, 2, 3},
+        {"each channel in place", 0, 0, 2, 2},
+        {"the left output on the right input", 0, 1, 1, 3},
+        {"the right output on the left input", 0, 1, 2, 0},
+        {"crossed", 0, 1, 1, 0},
+        {"both inputs and the left output on one buffer", 0, 0, 0, 1},
+        {"both inputs and the right output on one buffer", 0, 1, 0, 0},
+    };
+    const int frames = 3000, block = 500;
+    const std::vector<float> left = noise(frames, 48), right = noise(frames, 49);
+    auto change = [](int b, const void*) { return b % 2 ? 300.0f : 9000.0f; };
+    for (const Sharing& c : cases) {
+        std::vector<std::vector<float>> buffers(4, std::vector<float>(frames, 0.0f));
+        buffers[(size_t)c.inLeft] = left;
+        if (c.inRight != c.inLeft) buffers[(size_t)c.inRight] = right;
+        const std::vector<float> heardLeft = buffers[(size_t)c.inLeft], heardRight = buffers[(size_t)c.inRight];
+        Lv2Instance instance(48000.0, lv2StereoDescriptor());
+        ASSERT_NE(instance.handle, nullptr);
+        instance.cutoff = change(0, nullptr);
+        instance.activate();
+        for (int at = 0, b = 0; at < frames; at += block, b++) {
+            instance.cutoff = change(b, nullptr);
+            instance.connect(lv2Cutoff, &instance.cutoff);
+            instance.connect(lv2In, buffers[(size_t)c.inLeft].data() + at);
+            instance.connect(lv2Out, buffers[(size_t)c.outLeft].data() + at);
+            instance.connect(lv2InRight, buffers[(size_t)c.inRight].data() + at);
+            instance.connect(lv2OutRight, buffers[(size_t)c.outRight].data() + at);
+            instance.runRaw((uint32_t)block);
+        }
+        EXPECT_EQ(differing(buffers[(size_t)c.outLeft], lv2Render(48000.0, heardLeft, block, change, nullptr)), 0u)
+            << c.what << ": left";
+        EXPECT_EQ(differing(buffers[(size_t)c.outRight], lv2Render(48000.0, heardRight, block, change, nullptr)), 0u)
+            << c.what << ": right";
+    }
 }

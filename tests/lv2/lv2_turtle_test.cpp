@@ -45,7 +45,9 @@ std::string bundleDir() {
 // One lilv world over the LV2 schemas and the bundle under test, and
 // nothing else: what the machine has installed (a user's saved preset of
 // this plug-in, another version of it) must not change what it reads.
-class Lv2Turtle : public ::testing::Test {
+// Each test runs for each plug-in of the bundle: the parameter is its index
+// among the core's variants (and lv2_descriptor's).
+class Lv2Turtle : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override { load(""); }
     void TearDown() override {
@@ -68,7 +70,7 @@ protected:
             lilv_world_load_bundle(world, bundle);
             lilv_node_free(bundle);
         }
-        const LV2_Descriptor* d = lv2Descriptor();
+        const LV2_Descriptor* d = lv2Descriptor((uint32_t)GetParam());
         ASSERT_NE(d, nullptr);
         LilvNode* uri = lilv_new_uri(world, d->URI);
         plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
@@ -93,19 +95,23 @@ protected:
                 (uint32_t)std::stoul(pluginValue(lv2Ns, "microVersion"))};
     }
 
+    const pluginVariant& variant() const { return pluginVariants[GetParam()]; }
+    // The module's descriptor of this plug-in.
+    const LV2_Descriptor* descriptor() const { return lv2Descriptor((uint32_t)GetParam()); }
+
     LilvWorld* world = nullptr;
     const LilvPlugin* plugin = nullptr;
 };
 
 }  // namespace
 
-TEST_F(Lv2Turtle, NamesTheLoadedModuleAndTheProduct) {
+TEST_P(Lv2Turtle, NamesTheLoadedModuleAndTheProduct) {
     char* library = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)), nullptr);
     EXPECT_EQ(std::string(library), lv2ModuleUnderTest());
     lilv_free(library);
 
     LilvNode* name = lilv_plugin_get_name(plugin);
-    EXPECT_EQ(text(name), dataProduct.name);
+    EXPECT_EQ(text(name), variant().name);
     lilv_node_free(name);
     EXPECT_EQ(text(lilv_plugin_class_get_uri(lilv_plugin_get_class(plugin))), std::string(lv2Ns) + "LowpassPlugin");
     LilvNode* author = lilv_plugin_get_author_name(plugin);
@@ -126,14 +132,16 @@ TEST_F(Lv2Turtle, NamesTheLoadedModuleAndTheProduct) {
     lilv_node_free(hardRt);
 
     // The summary and the description plug-in managers show.
-    EXPECT_EQ(pluginValue(doapNs, "shortdesc"), dataProduct.description);
-    EXPECT_EQ(pluginValue(rdfsNs, "comment"), dataProduct.longDescription);
+    EXPECT_EQ(pluginValue(doapNs, "shortdesc"), variant().description);
+    EXPECT_EQ(pluginValue(rdfsNs, "comment"), variant().longDescription);
+    EXPECT_EQ(text(lilv_plugin_get_uri(plugin)), lv2PluginUriOf(GetParam()));
+    EXPECT_EQ(text(lilv_plugin_get_uri(plugin)), std::string(lv2PluginUri) + variant().idSuffix) << "the core's rule";
 }
 
 // The version a host reads is the product's, one LV2 calls a release (even
 // minor and micro versions, minor above 0), and later than the one shipped
 // before it.
-TEST_F(Lv2Turtle, VersionIsTheProductsAsARelease) {
+TEST_P(Lv2Turtle, VersionIsTheProductsAsARelease) {
     const lv2Version read = versionRead();
     const lv2Version product = lv2VersionOf(dataProduct.version);
     EXPECT_EQ(read.minor, product.minor);
@@ -147,7 +155,7 @@ TEST_F(Lv2Turtle, VersionIsTheProductsAsARelease) {
 // A host that has the bundle shipped before (the same files with its
 // version) and finds this one takes this one, whichever folder it searches
 // first, as lv2core asks of hosts that find several versions.
-TEST_F(Lv2Turtle, HostsTakeItAsTheUpgradeOfTheBundleShippedBefore) {
+TEST_P(Lv2Turtle, HostsTakeItAsTheUpgradeOfTheBundleShippedBefore) {
     namespace fs = std::filesystem;
     const lv2Version now = lv2VersionOf(dataProduct.version);
     const fs::path top = fs::path(::testing::TempDir()) / ("hv-lv2-upgrade-" + std::to_string(getpid()));
@@ -194,16 +202,17 @@ TEST_F(Lv2Turtle, HostsTakeItAsTheUpgradeOfTheBundleShippedBefore) {
 // The ports as the Turtle describes them, and the module's run as they
 // promise: a control below the minimum sounds as the minimum, one above the
 // maximum as the maximum, and the default as the VST 3 module's default.
-TEST_F(Lv2Turtle, PortsAreTheCoresTableAndTheModuleKeepsTheirRange) {
-    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), (uint32_t)lv2PortCount);
+TEST_P(Lv2Turtle, PortsAreTheCoresTableAndTheModuleKeepsTheirRange) {
+    const lv2PortTable table = lv2PortsOf(GetParam());
+    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), table.count);
     LilvNode* audio = node(lv2Ns, "AudioPort");
     LilvNode* control = node(lv2Ns, "ControlPort");
     LilvNode* input = node(lv2Ns, "InputPort");
     LilvNode* output = node(lv2Ns, "OutputPort");
     LilvNode* logarithmic = lilv_new_uri(world, "http://lv2plug.in/ns/ext/port-props#logarithmic");
-    for (uint32_t i = 0; i < lv2PortCount; i++) {
+    for (uint32_t i = 0; i < table.count; i++) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
-        const lv2Port& want = lv2Ports[i];
+        const lv2Port& want = table.ports[i];
         EXPECT_EQ(text(lilv_port_get_symbol(plugin, port)), want.symbol);
         LilvNode* name = lilv_port_get_name(plugin, port);
         EXPECT_EQ(text(name), want.name);
@@ -228,7 +237,7 @@ TEST_F(Lv2Turtle, PortsAreTheCoresTableAndTheModuleKeepsTheirRange) {
     EXPECT_EQ(text(lilv_nodes_get_first(comments)), parameterIdentities[parameterIndexCutoff].description);
     lilv_nodes_free(comments);
     lilv_node_free(comment);
-    std::vector<float> minimum(lv2PortCount), maximum(lv2PortCount), defaults(lv2PortCount);
+    std::vector<float> minimum(table.count), maximum(table.count), defaults(table.count);
     lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), defaults.data());
     const parameterDescription& range = parameterInData[parameterIndexCutoff];
     EXPECT_EQ(minimum[lv2PortCutoff], (float)range.minValue);
@@ -238,7 +247,7 @@ TEST_F(Lv2Turtle, PortsAreTheCoresTableAndTheModuleKeepsTheirRange) {
     const std::vector<float> in = noise(4096, 21);
     auto render = [&](float cutoff) {
         auto constant = [](int, const void* c) { return *(const float*)c; };
-        return lv2Render(48000.0, in, 256, constant, &cutoff);
+        return lv2Render(48000.0, in, 256, constant, &cutoff, descriptor());
     };
     EXPECT_EQ(render(minimum[lv2PortCutoff] / 2), render(minimum[lv2PortCutoff]));
     EXPECT_EQ(render(maximum[lv2PortCutoff] * 2), render(maximum[lv2PortCutoff]));
@@ -261,7 +270,7 @@ TEST_F(Lv2Turtle, PortsAreTheCoresTableAndTheModuleKeepsTheirRange) {
 // Every factory preset of the table, in the Turtle with its name and value
 // at the URI it shipped with (songs name a preset by it), and in
 // bundle/presets as the .vstpreset holding the same cutoff.
-TEST_F(Lv2Turtle, PresetsAreTheFactoryTableAsTheVstpresetsAre) {
+TEST_P(Lv2Turtle, PresetsAreTheFactoryTableAsTheVstpresetsAre) {
     LilvNode* presetClass = node(psetNs, "Preset");
     LilvNode* label = lilv_new_uri(world, "http://www.w3.org/2000/01/rdf-schema#label");
     LilvNode* portProperty = node(lv2Ns, "port");
@@ -291,7 +300,7 @@ TEST_F(Lv2Turtle, PresetsAreTheFactoryTableAsTheVstpresetsAre) {
     for (LilvNode* n : {presetClass, label, portProperty, symbol, value}) lilv_node_free(n);
 
     ASSERT_EQ(found.size(), (size_t)factoryPresetCount);
-    const std::string shipped = std::string(lv2PluginUri) + "/presets/";
+    const std::string shipped = std::string(lv2PluginUriOf(GetParam())) + "/presets/";
     EXPECT_EQ(uris, (std::set<std::string>{shipped + "soften-highs", shipped + "warm-tape", shipped + "old-radio",
                                            shipped + "through-the-wall"}));
     for (const factoryPreset& preset : factoryPresets) {
@@ -305,3 +314,66 @@ TEST_F(Lv2Turtle, PresetsAreTheFactoryTableAsTheVstpresetsAre) {
         EXPECT_EQ(comp, floatBytes((float)preset.cutoff)) << path;
     }
 }
+
+// The stereo plug-in's audio ports in two stereo groups, as hosts connect
+// a stereo track's channels: the main input and the main output, each port
+// in its direction's group with its channel designated (pg:left, pg:right).
+// The mono plug-in has no group.
+TEST_P(Lv2Turtle, TheStereoPluginsAudioPortsAreLeftAndRightOfTwoStereoGroups) {
+    const char* const pgNs = "http://lv2plug.in/ns/ext/port-groups#";
+    LilvNode* groupProperty = node(pgNs, "group");
+    LilvNode* designationProperty = node(lv2Ns, "designation");
+    LilvNode* typeProperty = lilv_new_uri(world, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type");
+    LilvNode* symbolProperty = node(lv2Ns, "symbol");
+    const lv2PortTable table = lv2PortsOf(GetParam());
+    std::map<std::string, std::set<std::string>> channelsOfGroup;
+    for (uint32_t i = 0; i < table.count; i++) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+        LilvNodes* groups = lilv_port_get_value(plugin, port, groupProperty);
+        LilvNodes* designations = lilv_port_get_value(plugin, port, designationProperty);
+        const lv2Port& want = table.ports[i];
+        if (want.channel == lv2ChannelMono) {
+            EXPECT_EQ(lilv_nodes_size(groups), 0u) << i;
+            EXPECT_EQ(lilv_nodes_size(designations), 0u) << i;
+        } else {
+            ASSERT_EQ(lilv_nodes_size(groups), 1u) << i;
+            ASSERT_EQ(lilv_nodes_size(designations), 1u) << i;
+            const std::string group = text(lilv_nodes_get_first(groups));
+            const std::string channel = text(lilv_nodes_get_first(designations));
+            EXPECT_EQ(channel, std::string(pgNs) + (want.channel == lv2ChannelLeft ? "left" : "right")) << i;
+            EXPECT_EQ(group, std::string(lv2PluginUriOf(GetParam())) + (want.kind == lv2AudioIn ? "#in" : "#out"))
+                << i;
+            EXPECT_TRUE(channelsOfGroup[group].insert(channel).second) << "one port per channel of " << group;
+        }
+        lilv_nodes_free(groups);
+        lilv_nodes_free(designations);
+    }
+    if (variant().channels == 1) {
+        EXPECT_EQ(pluginValue(pgNs, "mainInput"), "(none)");
+        EXPECT_EQ(pluginValue(pgNs, "mainOutput"), "(none)");
+    } else {
+        const std::string input = pluginValue(pgNs, "mainInput"), output = pluginValue(pgNs, "mainOutput");
+        EXPECT_EQ(channelsOfGroup.size(), 2u);
+        for (const auto& [group, direction] : {std::pair<std::string, const char*>{input, "InputGroup"},
+                                               std::pair<std::string, const char*>{output, "OutputGroup"}}) {
+            EXPECT_EQ(channelsOfGroup[group].size(), 2u) << group << ": left and right";
+            LilvNode* subject = lilv_new_uri(world, group.c_str());
+            std::set<std::string> types;
+            LilvNodes* found = lilv_world_find_nodes(world, subject, typeProperty, nullptr);
+            LILV_FOREACH (nodes, t, found) types.insert(text(lilv_nodes_get(found, t)));
+            lilv_nodes_free(found);
+            EXPECT_EQ(types, (std::set<std::string>{std::string(pgNs) + "StereoGroup", std::string(pgNs) + direction}))
+                << group;
+            LilvNode* symbol = lilv_world_get(world, subject, symbolProperty, nullptr);
+            EXPECT_EQ(text(symbol), group.substr(group.find('#') + 1)) << group;
+            lilv_node_free(symbol);
+            lilv_node_free(subject);
+        }
+    }
+    for (LilvNode* n : {groupProperty, designationProperty, typeProperty, symbolProperty}) lilv_node_free(n);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, Lv2Turtle, ::testing::Values((int)variantMono, (int)variantStereo),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == variantStereo ? "Stereo" : "Mono");
+                         });

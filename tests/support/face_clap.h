@@ -34,6 +34,8 @@ struct OverClaimingClapStream {
 };
 
 struct ClapFace : Face {
+    explicit ClapFace(const char* id = clapId) : instance(clapFactory(), id) {}
+
     ClapInstance instance;
     EventList pending;
     bool hasPending = false;
@@ -121,6 +123,39 @@ struct ClapFace : Face {
     }
 
     bool silencesExtraOutputChannels() const override { return true; }
+};
+
+// The stereo plug-in as the mono face: the face's channel is the left, and
+// the right gets a copy of its input (none where it has none), its output
+// held to the left's bits. The channels a case adds beyond the first come
+// after the right, as extra channels of the stereo port.
+struct ClapStereoFace : ClapFace {
+    ClapStereoFace() : ClapFace(clapStereoId) {}
+
+    std::vector<float> rightIn, rightOut;
+
+    const char* name() const override { return "CLAP stereo"; }
+
+    void play(const float* in, float* out, uint32_t frames) override {
+        EXPECT_TRUE(playChannels({(float*)in}, {out}, frames));
+    }
+
+    bool playChannels(const std::vector<float*>& ins, const std::vector<float*>& outs, uint32_t frames) override {
+        rightIn.assign(frames, 0.0f);
+        rightOut.assign(frames, 7.0f);
+        std::vector<float*> stereoIns = ins, stereoOuts = outs;
+        if (!ins.empty()) {
+            if (ins[0]) std::copy(ins[0], ins[0] + frames, rightIn.begin());
+            stereoIns.insert(stereoIns.begin() + 1, ins[0] ? rightIn.data() : nullptr);
+        }
+        if (!outs.empty()) stereoOuts.insert(stereoOuts.begin() + 1, outs[0] ? rightOut.data() : nullptr);
+        const bool played = ClapFace::playChannels(stereoIns, stereoOuts, frames);
+        if (!ins.empty() && !outs.empty() && outs[0] && frames > 0) {
+            EXPECT_EQ(std::memcmp(rightOut.data(), outs[0], frames * sizeof(float)), 0)
+                << "the right channel's bits, the left's";
+        }
+        return played;
+    }
 };
 
 }  // namespace hv_test

@@ -1,5 +1,7 @@
 // The LV2 face of face.h: the built LV2 module through the tests' small LV2
-// host (tests/lv2/lv2_host.h). LV2 gives the rate at instantiate, so a
+// host (tests/lv2/lv2_host.h), its mono plug-in or its stereo one (whose
+// right channel the host's run feeds the left's input and holds to the
+// left's bits). LV2 gives the rate at instantiate, so a
 // face activated at another rate is a new instance with the same control;
 // the host keeps the control's value, which is the whole saved state, and
 // sets it before the block it is for.
@@ -13,6 +15,9 @@
 namespace hv_test {
 
 struct Lv2Face : Face {
+    explicit Lv2Face(uint32_t descriptorIndex = 0) : index(descriptorIndex) {}
+
+    uint32_t index;  // lv2_descriptor's: 0 the mono plug-in, 1 the stereo one
     std::unique_ptr<Lv2Instance> instance;
     double rate = 0.0;
     bool active = false;
@@ -27,12 +32,12 @@ struct Lv2Face : Face {
         }
     }
 
-    const char* name() const override { return "LV2"; }
+    const char* name() const override { return index ? "LV2 stereo" : "LV2"; }
 
     bool activate(double newRate) override {
         if (active) deactivate();
         if (!instance || !(newRate == rate)) {
-            instance.reset(new Lv2Instance(newRate));
+            instance.reset(new Lv2Instance(newRate, lv2Descriptor(index)));
             rate = newRate;
             if (!instance->handle) {
                 instance.reset();

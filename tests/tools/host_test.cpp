@@ -1156,15 +1156,20 @@ TEST_F(HostTest, ClapStepInsideABlockLandsOnItsSample) {
     EXPECT_GT(differing(clap, late), 10u);
 }
 
-// info lists what a CLAP host's scan reads: the entry, the factory's one
-// plug-in, its ports and the Cutoff with its range, default and text.
+// info lists what a CLAP host's scan reads: the entry, the factory's two
+// plug-ins (the mono one first, then the stereo variant), their ports and
+// the Cutoff with its range, default and text.
 TEST_F(HostTest, ClapInfoListsTheCutoff) {
     REQUIRE_CLAP_FILE();
     ASSERT_EQ(host({"info", clapFileUnderTest()}), 0) << output;
     for (const char* expected :
-         {"entry:   clap_entry, CLAP 1.", "factory: clap.plugin-factory, 1 plug-in\n",
+         {"entry:   clap_entry, CLAP 1.", "factory: clap.plugin-factory, 2 plug-ins\n",
           "plug-in: example.kelvaron.hv_example_fx_lp1\n", "  name:        Halvane 1st-order lowpass example\n",
           "  features:    audio-effect filter mono\n", "\"Input\" (id 0), 1 channel, mono, main, in place with 0\n",
+          "plug-in: example.kelvaron.hv_example_fx_lp1_stereo\n",
+          "  name:        Halvane 1st-order lowpass example (stereo)\n", "  features:    audio-effect filter stereo\n",
+          "\"Input\" (id 0), 2 channels, stereo, main, in place with 0\n",
+          "\"Output\" (id 0), 2 channels, stereo, main, in place with 0\n",
           "\"Output\" (id 0), 1 channel, mono, main, in place with 0\n",
           "    \"Cutoff\" (id 1784049613, 0x6a566fcd) [Hz]\n      flags:   automatable\n"
           "      range:   20 .. 20000 Hz\n      default: 1000 Hz, text \"1000.00 Hz\"\n",
@@ -1553,11 +1558,13 @@ TEST_F(FindTest, NameMatchesAnyPartInAnyCase) {
         int status;
         std::vector<std::string> names;  // every name listed, in order
     };
-    const std::string name = "Halvane 1st-order lowpass example";
+    // The CLAP module and the LV2 bundle hold the stereo variant too.
+    const std::string name = "Halvane 1st-order lowpass example", stereo = name + " (stereo)";
     const std::vector<Case> cases = {
-        {"", 0, {name, name, "Crashing Pair Alpha", "Crashing Pair Beta", name}},
-        {"LOWPASS EXAMPLE", 0, {name, name, name}},
-        {"halvane 1st-order lowpass example", 0, {name, name, name}},
+        {"", 0, {name, stereo, name, stereo, "Crashing Pair Alpha", "Crashing Pair Beta", name}},
+        {"LOWPASS EXAMPLE", 0, {name, stereo, name, stereo, name}},
+        {"halvane 1st-order lowpass example", 0, {name, stereo, name, stereo, name}},
+        {"(STEREO)", 0, {stereo, stereo}},
         {"pair b", 0, {"Crashing Pair Beta"}},
         {"crashing pair", 0, {"Crashing Pair Alpha", "Crashing Pair Beta"}},
         {"no plug-in is called so: 7f3a", 1, {}},
@@ -1594,3 +1601,84 @@ TEST_F(FindTest, RefusesATimeLimitThatIsNoNumberOfSeconds) {
     FindRun run = find({ours}, {"--timeout", "0.5", "lowpass"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
+
+// ------------------------------------------------------------------ stereo
+
+namespace {
+
+// A format that offers the stereo plug-in, and the id render chooses it by.
+struct StereoFormat {
+    Format format;
+    const char* id;
+};
+void PrintTo(const StereoFormat& f, std::ostream* os) { *os << f.format.name; }
+
+class StereoRender : public HostTest, public ::testing::WithParamInterface<StereoFormat> {};
+
+}  // namespace
+
+// A stereo file through the stereo plug-in comes out stereo, each channel
+// the mono plug-in's render of that channel of the file: with a held
+// cutoff, under automation, and with a preset.
+TEST_P(StereoRender, AStereoFileRendersWholeEachChannelAsTheMonoPlugin) {
+    REQUIRE_MODULE(GetParam().format);
+    const std::string module = GetParam().format.module();
+    ASSERT_EQ(host({"generate", path("in.wav"), "--seconds", "0.5", "--channels", "2"}), 0) << output;
+    const std::vector<std::vector<std::string>> settings = {
+        {"--set", "Cutoff=300"}, {"--automate", "Cutoff=0:200,0.2:8000,0.4:50"}, {"--preset", "Warm Tape"}};
+    for (const auto& setting : settings) {
+        std::vector<std::string> stereo = {"render", module, path("in.wav"), path("stereo.wav"), "--class",
+                                           GetParam().id};
+        stereo.insert(stereo.end(), setting.begin(), setting.end());
+        ASSERT_EQ(host(stereo), 0) << setting[1] << "\n" << output;
+        for (int channel : {1, 2}) {
+            std::vector<std::string> mono = {"render", module, path("in.wav"), path("mono.wav"), "--channel",
+                                             std::to_string(channel)};
+            mono.insert(mono.end(), setting.begin(), setting.end());
+            ASSERT_EQ(host(mono), 0) << output;
+            MonoAudio got, want, source;
+            std::string error;
+            ASSERT_TRUE(readMonoAudio(path("stereo.wav"), got, error, channel - 1)) << error;
+            ASSERT_TRUE(readMonoAudio(path("mono.wav"), want, error)) << error;
+            ASSERT_TRUE(readMonoAudio(path("in.wav"), source, error, channel - 1)) << error;
+            EXPECT_EQ(got.sourceChannels, 2);
+            EXPECT_EQ(differing(got.samples, want.samples), 0u) << setting[1] << ", channel " << channel;
+            EXPECT_GT(differing(got.samples, source.samples), source.samples.size() / 2) << "filtered";
+        }
+    }
+}
+
+// A mono file meeting the stereo plug-in is refused with what it expected;
+// a stereo file meeting the mono plug-in renders one channel and says so.
+TEST_P(StereoRender, AFileOfOtherChannelsIsRefusedOrNamedClearly) {
+    REQUIRE_MODULE(GetParam().format);
+    const std::string module = GetParam().format.module();
+    ASSERT_EQ(host({"generate", path("mono.wav"), "--seconds", "0.1"}), 0) << output;
+    ASSERT_EQ(host({"generate", path("stereo.wav"), "--seconds", "0.1", "--channels", "2"}), 0) << output;
+    EXPECT_EQ(host({"render", module, path("mono.wav"), path("out.wav"), "--class", GetParam().id}), 1) << output;
+    EXPECT_NE(output.find("mono.wav has 1 channel, but Halvane 1st-order lowpass example (stereo) is a stereo "
+                          "plug-in: it expects a stereo file (2 channels)"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(host({"render", module, path("stereo.wav"), path("out.wav"), "--class", GetParam().id, "--channel", "2"}),
+              1)
+        << output;
+    EXPECT_NE(output.find("--channel picks the channel a mono plug-in renders"), std::string::npos) << output;
+    EXPECT_EQ(shell("test -e " + quote(path("out.wav"))), 1) << "nothing written";
+
+    ASSERT_EQ(host({"render", module, path("stereo.wav"), path("out.wav")}), 0) << output;
+    EXPECT_NE(output.find("stereo.wav has 2 channels, but Halvane 1st-order lowpass example is a mono plug-in: "
+                          "rendering channel 1 only"),
+              std::string::npos)
+        << output;
+    ASSERT_EQ(host({"wavinfo", path("out.wav")}), 0);
+    EXPECT_NE(output.find("channels 1\n"), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, StereoRender,
+                         ::testing::Values(StereoFormat{clapFormat, "example.kelvaron.hv_example_fx_lp1_stereo"},
+                                           StereoFormat{lv2Format,
+                                                        "https://www.kelvaron.example/plugins/hv_example_fx_lp1_stereo"}),
+                         [](const ::testing::TestParamInfo<StereoFormat>& info) {
+                             return std::string(info.param.format.name);
+                         });

@@ -72,7 +72,9 @@ std::string longDescription() {
     const std::string formats = std::string("The package holds \"") + dataProductName + "\" by " + dataVendor +
                                 " as a VST 3, an LV2 and a CLAP plug-in, in /usr/lib/vst3, /usr/lib/lv2 and "
                                 "/usr/lib/clap, where hosts look without being told, with the factory presets "
-                                "where each format's hosts find them.";
+                                "where each format's hosts find them. The LV2 and CLAP plug-ins come with \"" +
+                                dataStereoProductName + "\" beside them, for stereo tracks: each channel filtered "
+                                "as the mono plug-in filters it, the one cutoff for both.";
     std::string out;
     bool first = true;
     for (const std::string& paragraph : {std::string(dataProductLongDescription), parameter, presets, formats}) {

@@ -181,15 +181,33 @@ public:
     }
 
     bool process(const float* in, float* out, int n, const std::vector<ParameterPoint>& points) override {
+        const float* ins[1] = {in};
+        float* outs[1] = {out};
+        return run(ins, 1, outs, 1, n, points);
+    }
+
+    // A main port of two channels each way makes a stereo plug-in.
+    int channels() const override {
+        return !inputs_.empty() && inputs_[0].size() == 2 && outputs_[0].size() == 2 ? 2 : 1;
+    }
+    bool processChannels(const float* const* in, float* const* out, int n,
+                         const std::vector<ParameterPoint>& points) override {
+        return run(in, channels(), out, channels(), n, points);
+    }
+
+    // One process call: in[c] to channel c of the first input port (silence
+    // past inCount and in other ports), channel c of the first output port
+    // to out[c] (up to outCount).
+    bool run(const float* const* in, int inCount, float* const* out, int outCount, int n,
+             const std::vector<ParameterPoint>& points) {
         if (!processing_) return fail("the plug-in is not processing");
         if (n < 1 || n > maxBlock_) return fail("block of " + std::to_string(n) + " samples outside 1.." +
                                                 std::to_string(maxBlock_));
         setEvents(points);
-        bool first = true;
-        for (auto& port : inputs_)
-            for (auto& channel : port) {
-                for (int i = 0; i < n; i++) channel[(size_t)i] = first && in ? in[i] : 0.0f;
-                first = false;
+        for (size_t p = 0; p < inputs_.size(); p++)
+            for (size_t c = 0; c < inputs_[p].size(); c++) {
+                const float* signal = p == 0 && (int)c < inCount ? in[c] : nullptr;
+                for (int i = 0; i < n; i++) inputs_[p][c][(size_t)i] = signal ? signal[i] : 0.0f;
             }
         for (auto& port : outputs_)
             for (auto& channel : port) std::fill(channel.begin(), channel.begin() + n, 0.0f);
@@ -210,7 +228,8 @@ public:
         steadyTime_ += n;
         if (status == CLAP_PROCESS_ERROR)
             return fail(path_ + ": process returned CLAP_PROCESS_ERROR at sample " + std::to_string(steadyTime_ - n));
-        if (out) std::copy(outputs_[0][0].begin(), outputs_[0][0].begin() + n, out);
+        for (size_t c = 0; c < outputs_[0].size() && (int)c < outCount; c++)
+            if (out[c]) std::copy(outputs_[0][c].begin(), outputs_[0][c].begin() + n, out[c]);
         return mainPoint();
     }
 
@@ -347,8 +366,8 @@ private:
         for (const auto& p : inOrder) events_.value((uint32_t)std::max(0, p.offset), toPlain(p.id, p.normalized), p.id);
     }
 
-    // The ports: channel 0 of the first input takes the signal, other
-    // channels silence; channel 0 of the first output comes back.
+    // The ports: the first input's channels take the signal (channel 0 alone
+    // for a mono render), others silence; the first output's come back.
     bool readPorts(std::string& error) {
         auto count = [&](bool input) { return ports_ && ports_->count ? ports_->count(plugin_, input) : 0u; };
         for (int input = 1; input >= 0; input--) {

@@ -1,7 +1,8 @@
 // A loaded plug-in instance as render, response and presets see it, whatever
 // its format: activated at a rate and a largest block, its parameters with
 // names, units, ranges and defaults, values that take effect at a block's
-// start, mono blocks in and out, and its state where the format keeps one.
+// start, mono blocks in and out (stereo ones for a stereo plug-in), and its
+// state where the format keeps one.
 // Each format is one loader behind this face (vst3_plugin.cpp,
 // lv2_plugin.cpp, clap_plugin.cpp); plugin_formats.cpp picks one by the
 // path it is given.
@@ -63,6 +64,18 @@ public:
     // point from its own; where it takes no values inside a block (LV2
     // reads a control once per run), its last point from the next block.
     virtual bool process(const float* in, float* out, int n, const std::vector<ParameterPoint>& points) = 0;
+    // The channels of the main input and output: 2 for a stereo plug-in
+    // (LV2: two audio ports each way; CLAP: a main port of two channels each
+    // way), else 1.
+    virtual int channels() const { return 1; }
+    // One block of channels() channels each way, as process does one: in[c]
+    // (null for silence) to channel c of the main input (LV2: the port
+    // designated left, then right), channel c of the main output to out[c]
+    // (may be null).
+    virtual bool processChannels(const float* const* in, float* const* out, int n,
+                                 const std::vector<ParameterPoint>& points) {
+        return process(in[0], out[0], n, points);
+    }
 
     // A preset as the format names it: a .vstpreset file (VST 3), a preset's
     // label in the bundle (LV2). Loaded before activation or settle.

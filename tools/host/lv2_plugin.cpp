@@ -10,6 +10,7 @@
 #include "lv2_plugin.h"
 
 #include <lv2/core/lv2.h>
+#include <lv2/port-groups/port-groups.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/units/units.h>
@@ -135,9 +136,15 @@ bool Lv2Plugin::readPorts(std::string& error) {
         optional(lilv_new_uri(world_, LV2_CORE__connectionOptional)),
         logarithmic(lilv_new_uri(world_, LV2_PORT_PROPS__logarithmic)),
         integer(lilv_new_uri(world_, LV2_CORE__integer)), toggled(lilv_new_uri(world_, LV2_CORE__toggled)),
-        unitProperty(lilv_new_uri(world_, LV2_UNITS__unit)), unitSymbol(lilv_new_uri(world_, LV2_UNITS__symbol));
+        unitProperty(lilv_new_uri(world_, LV2_UNITS__unit)), unitSymbol(lilv_new_uri(world_, LV2_UNITS__symbol)),
+        designation(lilv_new_uri(world_, LV2_CORE__designation)), left(lilv_new_uri(world_, LV2_PORT_GROUPS__left)),
+        right(lilv_new_uri(world_, LV2_PORT_GROUPS__right));
     uint32_t count = lilv_plugin_get_num_ports(plugin_);
     ports_.assign(count, Lv2Port());
+    // A port's place in its direction's channel order: left, right, the rest.
+    std::vector<int> channelRank(count, 2);
+    audioIns_.clear();
+    audioOuts_.clear();
     values_.assign(count, 0.0f);
     pending_.assign(count, NAN);
     bool anyOutput = false;
@@ -152,6 +159,16 @@ bool Lv2Plugin::readPorts(std::string& error) {
         if (lilv_port_is_a(plugin_, lp, audioClass) && (in || out)) {
             p.kind = in ? Lv2PortKind::audioIn : Lv2PortKind::audioOut;
             anyOutput = anyOutput || out;
+            LilvNodes* designations = lilv_port_get_value(plugin_, lp, designation);
+            int rank = 2;
+            LILV_FOREACH(nodes, d, designations) {
+                const LilvNode* node = lilv_nodes_get(designations, d);
+                if (lilv_node_equals(node, left)) rank = 0;
+                if (lilv_node_equals(node, right)) rank = 1;
+            }
+            lilv_nodes_free(designations);
+            channelRank[i] = rank;
+            (in ? audioIns_ : audioOuts_).push_back(i);
         } else if (lilv_port_is_a(plugin_, lp, controlClass) && (in || out)) {
             p.kind = in ? Lv2PortKind::controlIn : Lv2PortKind::controlOut;
         } else if (!lilv_port_has_property(plugin_, lp, optional)) {
@@ -198,6 +215,9 @@ bool Lv2Plugin::readPorts(std::string& error) {
         error = uri_ + " has no audio output port; expected at least one";
         return false;
     }
+    for (std::vector<uint32_t>* ports : {&audioIns_, &audioOuts_})
+        std::stable_sort(ports->begin(), ports->end(),
+                         [&](uint32_t a, uint32_t b) { return channelRank[a] < channelRank[b]; });
     return true;
 }
 
@@ -214,8 +234,7 @@ bool Lv2Plugin::activate(double sampleRate, int maxBlock) {
     }
     maxBlock_ = maxBlock;
     audio_.assign(ports_.size(), {});
-    // The first audio input takes the signal, further ones silence; the
-    // first audio output comes back, further ones go nowhere.
+    // Every audio port has a buffer of its own, which run fills and reads.
     for (const Lv2Port& p : ports_) {
         void* data = nullptr;
         if (p.kind == Lv2PortKind::audioIn || p.kind == Lv2PortKind::audioOut) {
@@ -231,7 +250,21 @@ bool Lv2Plugin::activate(double sampleRate, int maxBlock) {
     return true;
 }
 
+// The first audio input in channel order takes the signal, further ones
+// silence; the first audio output comes back, further ones go nowhere.
 bool Lv2Plugin::process(const float* in, float* out, int n, const std::vector<ParameterPoint>& points) {
+    const float* ins[1] = {in};
+    float* outs[1] = {out};
+    return run(ins, 1, outs, 1, n, points);
+}
+
+bool Lv2Plugin::processChannels(const float* const* in, float* const* out, int n,
+                                const std::vector<ParameterPoint>& points) {
+    return run(in, channels(), out, channels(), n, points);
+}
+
+bool Lv2Plugin::run(const float* const* in, int inCount, float* const* out, int outCount, int n,
+                    const std::vector<ParameterPoint>& points) {
     if (!active_) return fail("the plug-in is not active");
     if (n > maxBlock_) return fail("block longer than the announced maximum");
     for (const auto& p : points) {
@@ -242,19 +275,14 @@ bool Lv2Plugin::process(const float* in, float* out, int n, const std::vector<Pa
         else
             pending_[p.id] = (float)toPlain(p.id, p.normalized);
     }
-    bool first = true;
-    for (const Lv2Port& p : ports_)
-        if (p.kind == Lv2PortKind::audioIn) {
-            float* buffer = audio_[p.index].data();
-            for (int i = 0; i < n; i++) buffer[i] = first && in ? in[i] : 0.0f;
-            first = false;
-        }
+    for (size_t c = 0; c < audioIns_.size(); c++) {
+        float* buffer = audio_[audioIns_[c]].data();
+        const float* signal = (int)c < inCount ? in[c] : nullptr;
+        for (int i = 0; i < n; i++) buffer[i] = signal ? signal[i] : 0.0f;
+    }
     instance_.run((uint32_t)n);
-    for (const Lv2Port& p : ports_)
-        if (p.kind == Lv2PortKind::audioOut) {
-            if (out) std::copy(audio_[p.index].begin(), audio_[p.index].begin() + n, out);
-            break;
-        }
+    for (size_t c = 0; c < audioOuts_.size() && (int)c < outCount; c++)
+        if (out[c]) std::copy(audio_[audioOuts_[c]].begin(), audio_[audioOuts_[c]].begin() + n, out[c]);
     for (size_t i = 0; i < pending_.size(); i++)
         if (!std::isnan(pending_[i])) {
             values_[i] = pending_[i];

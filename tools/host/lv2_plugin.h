@@ -101,6 +101,10 @@ public:
         return true;
     }
     bool process(const float* in, float* out, int n, const std::vector<ParameterPoint>& points) override;
+    // Two audio ports each way make a stereo plug-in.
+    int channels() const override { return audioIns_.size() == 2 && audioOuts_.size() == 2 ? 2 : 1; }
+    bool processChannels(const float* const* in, float* const* out, int n,
+                         const std::vector<ParameterPoint>& points) override;
 
     bool loadPreset(const std::string& label, std::string& error) override;
     bool hasState() const override { return false; }
@@ -119,6 +123,10 @@ private:
         return false;
     }
     bool readPorts(std::string& error);
+    // One run: in[c] to the c-th audio input (silence past inCount), the
+    // c-th audio output to out[c] (up to outCount), the points as process says.
+    bool run(const float* const* in, int inCount, float* const* out, int outCount, int n,
+             const std::vector<ParameterPoint>& points);
     // The bundle's presets of this plug-in: resource and label.
     std::vector<std::pair<const LilvNode*, std::string>> presets() const;
     std::string presetLabels() const;
@@ -138,5 +146,8 @@ private:
     std::vector<PluginParameter> params_;
     std::vector<float> values_;  // every control port's value, by index
     std::vector<std::vector<float>> audio_;  // every audio port's buffer, by index
+    // The audio ports' indexes each way in channel order: the port
+    // designated left (pg:left) first, then right, then the others by index.
+    std::vector<uint32_t> audioIns_, audioOuts_;
     std::vector<float> pending_;  // values in force from the next block, NaN for none
 };

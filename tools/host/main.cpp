@@ -43,7 +43,7 @@ struct Options {
     std::string stateIn, stateOut, preset, svg, csv, mark, classHex, signal = "demo";
     std::string timeout = "10";  // find: the seconds a module has to answer, as given
     double rate = 0, seconds = 6;
-    int block = 512, perOctave = 12, channel = 1, channelB = 1, maxLag = 0;
+    int block = 512, perOctave = 12, channel = 1, channelB = 1, maxLag = 0, channels = 1;
 };
 
 // One command of the host: what it takes, how it is described, what it runs.
@@ -98,10 +98,14 @@ static const Command commands[] = {
      "      --class HEX|URI|ID   the plug-in to create: a VST 3 class ID, an LV2 URI,\n"
      "                           a CLAP plug-in id\n"
      "                           (default: the bundle's first audio effect)\n"
-     "      --channel N          which channel of IN to render, 1 .. 1024 (default 1)\n"
-     "      IN is read through libsndfile; of several channels only one is rendered.\n"
-     "      OUT is mono 32-bit float WAV, as long as IN. The plug-in starts settled on\n"
-     "      the values given by --set, --state-in or --preset.\n",
+     "      --channel N          which channel of IN a mono plug-in renders,\n"
+     "                           1 .. 1024 (default 1)\n"
+     "      IN is read through libsndfile. A mono plug-in renders one of its\n"
+     "      channels into a mono OUT; a stereo plug-in (LV2, CLAP: the bundle's\n"
+     "      \"(stereo)\" variant, chosen with --class) takes a stereo IN and renders\n"
+     "      both channels into a stereo OUT. OUT is 32-bit float WAV, as long as IN.\n"
+     "      The plug-in starts settled on the values given by --set, --state-in or\n"
+     "      --preset.\n",
      commandRender, 2},
     {"response", "BUNDLE", 1,
      "--svg --csv --rate --block --set --state-in --preset --class --mark --per-octave",
@@ -132,9 +136,11 @@ static const Command commands[] = {
      commandCompare, -1},
     {"wavinfo", "FILE.wav", 1, "", "      frames, channels, sample rate and seconds of an audio file\n", commandWavInfo,
      -1},
-    {"generate", "OUT.wav", 1, "--rate --seconds --signal",
+    {"generate", "OUT.wav", 1, "--rate --seconds --signal --channels",
      "      [--rate HZ] [--seconds S] [--signal demo|noise|saw|sine:HZ|impulse]\n"
-     "      a test signal as mono 32-bit float WAV (demo: noise, then a rising saw);\n"
+     "      [--channels 1|2]\n"
+     "      a test signal as 32-bit float WAV (demo: noise, then a rising saw), mono\n"
+     "      or, with --channels 2, stereo: the right channel the signal backwards;\n"
      "      --rate 1000 .. 768000 (default 48000), --seconds 0.001 .. 600 (default 6),\n"
      "      sine:HZ below half the rate\n",
      commandGenerate, 0},
@@ -229,6 +235,7 @@ static const CountOption countOptions[] = {{"--block", 1, 65536, &Options::block
                                            {"--per-octave", 1, 100, &Options::perOctave},
                                            {"--channel", 1, 1024, &Options::channel},
                                            {"--channel-b", 1, 1024, &Options::channelB},
+                                           {"--channels", 1, 2, &Options::channels},
                                            {"--max-lag", 0, 96000, &Options::maxLag}};
 
 // Options that take a number, the range they accept, and where it goes.
@@ -393,26 +400,51 @@ static std::unique_ptr<LoadedPlugin> preparePlugin(const Options& o, RenderJob& 
 
 // ---------------------------------------------------------------- render
 
+// A stereo plug-in meets a file that is not stereo: what it expected, and
+// what the file has.
+static std::string stereoMismatch(const LoadedPlugin& plugin, const std::string& in, size_t channels) {
+    return in + " has " + std::to_string(channels) + " channel" + (channels == 1 ? "" : "s") + ", but " +
+           plugin.name() + " is a stereo plug-in: it expects a stereo file (2 channels). Give it a stereo file, " +
+           "or choose the bundle's mono plug-in with --class";
+}
+
 static int commandRender(const Options& o) {
-    MonoAudio input;
+    std::vector<std::vector<float>> input;
+    int fileRate = 0;
     std::string error;
-    if (!readMonoAudio(o.positional[1], input, error, o.channel - 1)) return failWith(error);
-    if (input.sourceChannels > 1)
-        std::fprintf(stderr, "%s: %s has %d channels; rendering channel %d only\n", program.c_str(), o.positional[1].c_str(),
-                     input.sourceChannels, o.channel);
-    double rate = o.rate > 0 ? o.rate : input.sampleRate;
+    const std::string& in = o.positional[1];
+    if (!readAudioChannels(in, input, fileRate, error)) return failWith(error);
+    double rate = o.rate > 0 ? o.rate : fileRate;
 
     RenderJob job;
     std::unique_ptr<LoadedPlugin> plugin = preparePlugin(o, job, error);
     if (!plugin) return failWith(error);
+    const bool stereo = plugin->channels() == 2;
+    if (stereo && input.size() != 2) return failWith(stereoMismatch(*plugin, in, input.size()));
+    if (stereo && o.channel != 1)
+        return failWith("--channel " + std::to_string(o.channel) + ": " + plugin->name() +
+                        " is a stereo plug-in and renders both channels of " + in +
+                        "; --channel picks the channel a mono plug-in renders");
+    if (!stereo) {
+        if (o.channel > (int)input.size())
+            return failWith(in + ": has " + std::to_string(input.size()) + " channel(s), no channel " +
+                            std::to_string(o.channel));
+        if (input.size() > 1)
+            std::fprintf(stderr,
+                         "%s: %s has %zu channels, but %s is a mono plug-in: rendering channel %d only, into a mono "
+                         "file (--channel N picks another; a bundle's stereo variant, chosen with --class, renders "
+                         "a stereo file whole)\n",
+                         program.c_str(), in.c_str(), input.size(), plugin->name().c_str(), o.channel);
+        input = {std::move(input[(size_t)o.channel - 1])};
+    }
     if (!plugin->activate(rate, o.block)) return failWith(plugin->error());
-    ProgressBar bar("rendering", input.samples.size() > (size_t)(10 * rate));
+    ProgressBar bar("rendering", input[0].size() > (size_t)(10 * rate));
     job.progress = [&bar](double share) { bar.update(share); };
-    std::vector<float> output;
-    if (!renderMono(*plugin, rate, job, input.samples, output, error)) return failWith(error);
+    std::vector<std::vector<float>> output;
+    if (!renderChannels(*plugin, rate, job, input, output, error)) return failWith(error);
     bar.finish();
     plugin->deactivate();
-    if (!writeMonoWav(o.positional[2], output, (int)std::lround(rate), error)) return failWith(error);
+    if (!writeWav(o.positional[2], output, (int)std::lround(rate), error)) return failWith(error);
     if (!o.stateOut.empty()) {
         std::vector<uint8_t> blob;
         if (!plugin->getState(blob, error) || !writeWholeFile(o.stateOut, blob, error)) return failWith(error);
@@ -658,11 +690,18 @@ static int commandGenerate(const Options& o) {
         return usageError(commandNamed("generate"),
                           "unknown signal '" + kind + "'; expected demo, noise, saw, sine:HZ or impulse");
     }
+    std::string error;
+    if (o.channels == 2) {
+        std::vector<std::vector<float>> channels(2, std::vector<float>(n));
+        for (size_t i = 0; i < n; i++) channels[0][i] = sample(i);
+        std::reverse_copy(channels[0].begin(), channels[0].end(), channels[1].begin());
+        if (!writeWav(o.positional[0], channels, (int)std::lround(rate), error)) return failWith(error);
+        return 0;
+    }
     size_t next = 0;
     auto fill = [&](float* piece, size_t count) {
         for (size_t k = 0; k < count; k++) piece[k] = sample(next++);
     };
-    std::string error;
     if (!writeMonoWav(o.positional[0], n, fill, (int)std::lround(rate), error)) return failWith(error);
     return 0;
 }

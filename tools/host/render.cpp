@@ -145,10 +145,38 @@ bool parseAutomation(const LoadedPlugin& plugin, const std::string& text, Automa
     return true;
 }
 
+// The blocks of a render of `total` frames: `prepare` once, before the
+// settle; `block(start, n, points)` for each block with its points.
+static bool renderBlocks(LoadedPlugin& plugin, double rate, const RenderJob& job, size_t total, std::string& error,
+                         const std::function<bool(size_t, int, const std::vector<ParameterPoint>&)>& block,
+                         const std::function<void()>& prepare);
+
 bool renderMono(LoadedPlugin& plugin, double rate, const RenderJob& job, const std::vector<float>& in,
                 std::vector<float>& out, std::string& error) {
+    return renderBlocks(plugin, rate, job, in.size(), error, [&](size_t start, int n, const std::vector<ParameterPoint>& points) {
+        return plugin.process(in.data() + start, out.data() + start, n, points);
+    }, [&] { out.assign(in.size(), 0.0f); });
+}
+
+bool renderChannels(LoadedPlugin& plugin, double rate, const RenderJob& job, const std::vector<std::vector<float>>& in,
+                    std::vector<std::vector<float>>& out, std::string& error) {
+    const size_t frames = in.empty() ? 0 : in[0].size();
+    std::vector<const float*> inputs(in.size());
+    std::vector<float*> outputs(in.size());
+    return renderBlocks(plugin, rate, job, frames, error, [&](size_t start, int n, const std::vector<ParameterPoint>& points) {
+        for (size_t c = 0; c < in.size(); c++) {
+            inputs[c] = in[c].data() + start;
+            outputs[c] = out[c].data() + start;
+        }
+        return plugin.processChannels(inputs.data(), outputs.data(), n, points);
+    }, [&] { out.assign(in.size(), std::vector<float>(frames, 0.0f)); });
+}
+
+static bool renderBlocks(LoadedPlugin& plugin, double rate, const RenderJob& job, size_t total, std::string& error,
+                         const std::function<bool(size_t, int, const std::vector<ParameterPoint>&)>& block,
+                         const std::function<void()>& prepare) {
     std::vector<ParameterPoint> points;
-    out.assign(in.size(), 0.0f);
+    prepare();
     std::vector<double> lastSent(job.automations.size(), NAN);
     for (const auto& s : job.settings) points.push_back({s.id, 0, s.normalized});
     if (!plugin.settle(points)) {
@@ -156,7 +184,6 @@ bool renderMono(LoadedPlugin& plugin, double rate, const RenderJob& job, const s
         return false;
     }
 
-    size_t total = in.size();
     for (size_t start = 0; start < total;) {
         int n = (int)std::min<size_t>((size_t)job.blockSize, total - start);
         points.clear();
@@ -183,7 +210,7 @@ bool renderMono(LoadedPlugin& plugin, double rate, const RenderJob& job, const s
             if (n > 1) points.push_back({lane.id, n - 1, last});
             lastSent[a] = last;
         }
-        if (!plugin.process(in.data() + start, out.data() + start, n, points)) {
+        if (!block(start, n, points)) {
             error = plugin.error();
             return false;
         }

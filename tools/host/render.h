@@ -1,4 +1,4 @@
-// Offline rendering of a mono signal through a plug-in instance, with fixed
+// Offline rendering of a mono (or stereo) signal through a plug-in instance, with fixed
 // parameter values and timed automation delivered as a DAW delivers them:
 // parameter queues whose points lie inside the blocks.
 #pragma once
@@ -50,3 +50,8 @@ struct RenderJob {
 // the block and one at the block's last sample.
 bool renderMono(LoadedPlugin& plugin, double rate, const RenderJob& job, const std::vector<float>& in,
                 std::vector<float>& out, std::string& error);
+// The same for every channel at once, one signal per channel of the
+// plug-in's main input and output (in.size() == plugin.channels()), all of
+// the same length.
+bool renderChannels(LoadedPlugin& plugin, double rate, const RenderJob& job, const std::vector<std::vector<float>>& in,
+                    std::vector<std::vector<float>>& out, std::string& error);

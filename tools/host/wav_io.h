@@ -15,6 +15,13 @@ struct MonoAudio {
 // Reads one channel (0 = the first) of the file. False with `error` set on
 // failure or when the file has no such channel.
 bool readMonoAudio(const std::string& path, MonoAudio& audio, std::string& error, int channel = 0);
+// Reads every channel of the file: channels[c] is channel c's samples.
+bool readAudioChannels(const std::string& path, std::vector<std::vector<float>>& channels, int& sampleRate,
+                       std::string& error);
+// Writes a 32-bit float WAV file of as many channels as given, all of one
+// length.
+bool writeWav(const std::string& path, const std::vector<std::vector<float>>& channels, int sampleRate,
+              std::string& error);
 // Writes a mono 32-bit float WAV file.
 bool writeMonoWav(const std::string& path, const std::vector<float>& samples, int sampleRate, std::string& error);
 // Writes `frames` samples that `fill` makes a piece at a time, in order

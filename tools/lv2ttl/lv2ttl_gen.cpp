@@ -1,13 +1,16 @@
 // Writes the LV2 bundle's Turtle from the tables the module itself is built
-// from: the core's product record, parameter table and factory presets, and
-// the LV2 port layout and identity of src/lv2. The same tables give the same
-// bytes: nothing depends on the time, the machine or the locale.
+// from: the core's product record, variants, parameter table and factory
+// presets, and the LV2 port layout and identity of src/lv2. The same tables
+// give the same bytes: nothing depends on the time, the machine or the
+// locale.
 //
 //   hv_lv2ttl OUT-DIR MODULE-FILE-NAME
 //
-// writes OUT-DIR/manifest.ttl (what a host reads at its scan: the plug-in,
-// its module and the presets), OUT-DIR/hv_example_fx_lp1.ttl (the plug-in
-// and its ports) and OUT-DIR/presets.ttl (the factory presets' values).
+// writes OUT-DIR/manifest.ttl (what a host reads at its scan: the plug-ins,
+// their module and the presets), OUT-DIR/hv_example_fx_lp1.ttl and
+// OUT-DIR/hv_example_fx_lp1_stereo.ttl (each plug-in and its ports; the
+// stereo one's audio ports in two stereo groups) and OUT-DIR/presets.ttl
+// (the factory presets' values, for each plug-in).
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -20,7 +23,8 @@
 
 namespace {
 
-const char* const pluginTtl = "hv_example_fx_lp1.ttl";
+// Each variant's file, in the order of the core's variants.
+const char* const pluginTtls[variantCount] = {"hv_example_fx_lp1.ttl", "hv_example_fx_lp1_stereo.ttl"};
 const char* const presetsTtl = "presets.ttl";
 // The licence in LICENSE at the top of the source tree.
 const char* const licenseUri = "https://spdx.org/licenses/ISC";
@@ -46,9 +50,16 @@ std::string number(double value) {
     return text;
 }
 
-// A preset's URI below the plug-in's, by its key: hosts keep it in songs,
+// A preset's URI below its plug-in's, by its key: hosts keep it in songs,
 // so it stays when a preset is renamed.
-std::string presetUri(const factoryPreset& preset) { return std::string(lv2PluginUri) + "/presets/" + preset.key; }
+std::string presetUri(int variant, const factoryPreset& preset) {
+    return std::string(lv2PluginUriOf(variant)) + "/presets/" + preset.key;
+}
+
+// A port group's URI below its plug-in's, by its symbol.
+std::string groupUri(int variant, const char* symbol) { return std::string(lv2PluginUriOf(variant)) + "#" + symbol; }
+const char* const inputGroup = "in";
+const char* const outputGroup = "out";
 
 // The LV2 unit of a parameter's unit text; empty for one LV2 does not name.
 std::string unitOf(const char* unit) {
@@ -73,29 +84,55 @@ const char* const prefixes =
 
 std::string manifest(const std::string& moduleFile) {
     std::string t = prefixes;
-    t += uri(lv2PluginUri) + "\n";
-    t += "\ta lv2:Plugin ;\n";
-    t += "\tlv2:binary " + uri(moduleFile) + " ;\n";
-    t += "\trdfs:seeAlso " + uri(pluginTtl) + " .\n";
-    for (const factoryPreset& preset : factoryPresets) {
-        t += "\n" + uri(presetUri(preset)) + "\n";
-        t += "\ta pset:Preset ;\n";
-        t += "\tlv2:appliesTo " + uri(lv2PluginUri) + " ;\n";
-        t += "\trdfs:seeAlso " + uri(presetsTtl) + " .\n";
+    for (int variant = 0; variant < variantCount; variant++) {
+        if (variant > 0) t += "\n";
+        t += uri(lv2PluginUriOf(variant)) + "\n";
+        t += "\ta lv2:Plugin ;\n";
+        t += "\tlv2:binary " + uri(moduleFile) + " ;\n";
+        t += "\trdfs:seeAlso " + uri(pluginTtls[variant]) + " .\n";
+    }
+    for (int variant = 0; variant < variantCount; variant++) {
+        for (const factoryPreset& preset : factoryPresets) {
+            t += "\n" + uri(presetUri(variant, preset)) + "\n";
+            t += "\ta pset:Preset ;\n";
+            t += "\tlv2:appliesTo " + uri(lv2PluginUriOf(variant)) + " ;\n";
+            t += "\trdfs:seeAlso " + uri(presetsTtl) + " .\n";
+        }
     }
     return t;
 }
 
-bool plugin(std::string& t) {
+// The stereo variant's two groups, which tell hosts which port is the left
+// channel and which the right: the main input and the main output.
+std::string stereoGroups(int variant) {
+    std::string t;
+    const char* const symbols[2] = {inputGroup, outputGroup};
+    const char* const kinds[2] = {"pg:InputGroup", "pg:OutputGroup"};
+    const char* const names[2] = {dataAudioInputName, dataAudioOutputName};
+    for (int g = 0; g < 2; g++) {
+        t += "\n" + uri(groupUri(variant, symbols[g])) + "\n";
+        t += std::string("\ta pg:StereoGroup ,\n\t\t") + kinds[g] + " ;\n";
+        t += "\tlv2:symbol " + literal(symbols[g]) + " ;\n";
+        t += "\trdfs:label " + literal(names[g]) + " .\n";
+    }
+    return t;
+}
+
+bool plugin(int variant, std::string& t) {
     const lv2Version version = lv2VersionOf(dataProduct.version);
+    const pluginVariant& v = pluginVariants[variant];
+    const lv2PortTable ports = lv2PortsOf(variant);
     t = prefixes;
-    t += uri(lv2PluginUri) + "\n";
+    // The port groups' prefix where there are groups: the mono plug-in's
+    // file stays as it was.
+    if (v.channels == 2) t.insert(t.find("@prefix pprops:"), "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n");
+    t += uri(lv2PluginUriOf(variant)) + "\n";
     // A DOAP project too, which its name, licence and maintainer describe.
     t += "\ta lv2:Plugin ,\n\t\tlv2:LowpassPlugin ,\n\t\tdoap:Project ;\n";
-    t += "\tdoap:name " + literal(dataProduct.name) + " ;\n";
+    t += "\tdoap:name " + literal(v.name) + " ;\n";
     // The line and the paragraph plug-in managers and host browsers show.
-    t += "\tdoap:shortdesc " + literal(dataProduct.description) + " ;\n";
-    t += "\trdfs:comment " + literal(dataProduct.longDescription) + " ;\n";
+    t += "\tdoap:shortdesc " + literal(v.description) + " ;\n";
+    t += "\trdfs:comment " + literal(v.longDescription) + " ;\n";
     t += "\tdoap:license " + uri(licenseUri) + " ;\n";
     t += "\tdoap:maintainer [\n";
     t += "\t\tfoaf:name " + literal(dataProduct.vendor) + " ;\n";
@@ -107,9 +144,13 @@ bool plugin(std::string& t) {
     t += "\tlv2:minorVersion " + std::to_string(version.minor) + " ;\n";
     t += "\tlv2:microVersion " + std::to_string(version.micro) + " ;\n";
     t += "\tlv2:optionalFeature lv2:hardRTCapable ;\n";
+    if (v.channels == 2) {
+        t += "\tpg:mainInput " + uri(groupUri(variant, inputGroup)) + " ;\n";
+        t += "\tpg:mainOutput " + uri(groupUri(variant, outputGroup)) + " ;\n";
+    }
     t += "\tlv2:port ";
-    for (uint32_t index = 0; index < lv2PortCount; index++) {
-        const lv2Port& port = lv2Ports[index];
+    for (uint32_t index = 0; index < ports.count; index++) {
+        const lv2Port& port = ports.ports[index];
         t += index == 0 ? "[\n" : " , [\n";
         switch (port.kind) {
         case lv2AudioIn: t += "\t\ta lv2:AudioPort ,\n\t\t\tlv2:InputPort ;\n"; break;
@@ -119,6 +160,10 @@ bool plugin(std::string& t) {
         t += "\t\tlv2:index " + std::to_string(index) + " ;\n";
         t += "\t\tlv2:symbol " + literal(port.symbol) + " ;\n";
         t += "\t\tlv2:name " + literal(port.name);
+        if (port.channel != lv2ChannelMono) {
+            t += " ;\n\t\tpg:group " + uri(groupUri(variant, port.kind == lv2AudioIn ? inputGroup : outputGroup));
+            t += std::string(" ;\n\t\tlv2:designation ") + (port.channel == lv2ChannelLeft ? "pg:left" : "pg:right");
+        }
         if (port.kind == lv2ControlIn) {
             const parameterDescription& range = parameterInData[port.parameter];
             const parameterIdentity& identity = parameterIdentities[port.parameter];
@@ -139,18 +184,20 @@ bool plugin(std::string& t) {
         t += "\n\t]";
     }
     t += " .\n";
+    if (v.channels == 2) t += stereoGroups(variant);
     return true;
 }
 
 std::string presets() {
     std::string t = prefixes;
     bool first = true;
+    for (int variant = 0; variant < variantCount; variant++)
     for (const factoryPreset& preset : factoryPresets) {
         if (!first) t += "\n";
         first = false;
-        t += uri(presetUri(preset)) + "\n";
+        t += uri(presetUri(variant, preset)) + "\n";
         t += "\ta pset:Preset ;\n";
-        t += "\tlv2:appliesTo " + uri(lv2PluginUri) + " ;\n";
+        t += "\tlv2:appliesTo " + uri(lv2PluginUriOf(variant)) + " ;\n";
         t += "\trdfs:label " + literal(preset.name) + " ;\n";
         t += "\tlv2:port [\n";
         t += "\t\tlv2:symbol " + literal(parameterIdentities[parameterIndexCutoff].symbol) + " ;\n";
@@ -179,10 +226,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    std::string pluginText;
-    if (!plugin(pluginText)) return 1;
-    return write(dir + "/manifest.ttl", manifest(argv[2])) && write(dir + "/" + pluginTtl, pluginText) &&
-                   write(dir + "/" + presetsTtl, presets())
-               ? 0
-               : 1;
+    for (int variant = 0; variant < variantCount; variant++) {
+        std::string pluginText;
+        if (!plugin(variant, pluginText) || !write(dir + "/" + pluginTtls[variant], pluginText)) return 1;
+    }
+    return write(dir + "/manifest.ttl", manifest(argv[2])) && write(dir + "/" + presetsTtl, presets()) ? 0 : 1;
 }

@@ -31,13 +31,14 @@ HOME=$home cmake --install build/default >"$work/install.log" 2>&1 || { cat "$wo
 "$host" render "$build/hv_example_fx_lp1.vst3" "$work/in.wav" "$work/a.wav" --set Cutoff=700 \
   --state-out "$work/state.bin" >/dev/null
 cp "$work/a.wav" "$work/b.wav"
+"$host" generate "$work/stereo.wav" --channels 2 --seconds 1 >/dev/null
 "$host" preset save "$build/hv_example_fx_lp1.vst3" "$work/mine.vstpreset" --set Cutoff=2500 >/dev/null
 declare -A stands_for=(
   [BUNDLE]=$build/hv_example_fx_lp1.vst3 [BUNDLE.vst3]=$build/hv_example_fx_lp1.vst3
   [NAME.vst3]=$build/hv_example_fx_lp1.vst3
   [BUNDLE.lv2]=$build/hv_example_fx_lp1.lv2 [NAME.lv2]=$build/hv_example_fx_lp1.lv2
   [NAME.clap]=$build/hv_example_fx_lp1.clap [BUNDLE.clap]=$build/hv_example_fx_lp1.clap
-  [in.wav]=$work/in.wav [IN.wav]=$work/in.wav [FILE.wav]=$work/in.wav
+  [in.wav]=$work/in.wav [IN.wav]=$work/in.wav [FILE.wav]=$work/in.wav [stereo.wav]=$work/stereo.wav
   [A.wav]=$work/a.wav [B.wav]=$work/b.wav
   [out.wav]=$work/out/out.wav [OUT.wav]=$work/out/OUT.wav
   [state.bin]=$work/state.bin [after.bin]=$work/out/after.bin

@@ -2,16 +2,19 @@
 # The LV2 bundle of the default build (10-build-and-test.sh) as LV2 hosts and
 # tools see it: the module's exports and libraries; the Turtle written again
 # gives the same bytes; Debian's sord_validate finds no error and gives no
-# warning against lv2-dev's schemas; lilv lists the plug-in, its ports, its
-# presets and its summary, without a warning; and
-# lilv's lv2apply renders the same bits as plughost through the VST 3 module
-# and through the LV2 bundle.
+# warning against lv2-dev's schemas; lilv lists both plug-ins (mono and
+# stereo), their ports, presets and summaries, without a warning, and the
+# stereo one's ports in their stereo groups; lilv's lv2apply renders the
+# same bits as plughost through the VST 3 module and through the LV2 bundle,
+# and through the stereo plug-in a stereo file whose every channel is the
+# mono plug-in's render of it.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
 build=$root/build/default
 bundle=$build/hv_example_fx_lp1.lv2
 uri=https://www.kelvaron.example/plugins/hv_example_fx_lp1
+stereo_uri=${uri}_stereo
 [[ -d "$bundle" ]] || { echo "lv2: no $bundle (run 10-build-and-test first)" >&2; exit 1; }
 
 bash tools/check-lv2-module.sh "$bundle/hv_example_fx_lp1.so"
@@ -23,7 +26,7 @@ trap 'rm -rf "$scratch"' EXIT
 for run in 1 2; do
   mkdir "$scratch/ttl$run"
   "$build/src/lv2/hv_lv2ttl" "$scratch/ttl$run" hv_example_fx_lp1.so
-  for file in manifest.ttl hv_example_fx_lp1.ttl presets.ttl; do
+  for file in manifest.ttl hv_example_fx_lp1.ttl hv_example_fx_lp1_stereo.ttl presets.ttl; do
     cmp "$scratch/ttl$run/$file" "$bundle/$file" || { echo "lv2: $file is not reproduced" >&2; exit 1; }
   done
 done
@@ -59,12 +62,28 @@ quiet() {
   [[ ! -s "$scratch/$tool.err" ]] || { cat "$scratch/$tool.err" >&2; echo "lv2: $tool warns" >&2; exit 1; }
 }
 quiet lv2ls >"$scratch/lv2ls.out"
-grep -qxF "$uri" "$scratch/lv2ls.out" || { echo "lv2: lv2ls does not list $uri" >&2; exit 1; }
-quiet lv2info "$uri" >"$scratch/lv2info.out"
-info=$(cat "$scratch/lv2info.out")
+for listed in "$uri" "$stereo_uri"; do
+  grep -qxF "$listed" "$scratch/lv2ls.out" || { echo "lv2: lv2ls does not list $listed" >&2; exit 1; }
+done
 expect() {
   grep -qE "$1" <<<"$info" || { echo "$info" >&2; echo "lv2: lv2info shows no '$1'" >&2; exit 1; }
 }
+# The stereo plug-in: its name, its five ports, each audio port in the group
+# of its direction with its channel designated, and the same presets.
+quiet lv2info "$stereo_uri" >"$scratch/lv2info-stereo.out"
+info=$(cat "$scratch/lv2info-stereo.out")
+expect '^\s*Name:\s+Halvane 1st-order lowpass example \(stereo\)$'
+for symbol in in_l out_l cutoff in_r out_r; do expect "^\s*Symbol:\s+$symbol$"; done
+for group in in out; do
+  for channel in left right; do
+    grep -A1 -E "^\s*Group:\s+${stereo_uri}#$group$" <<<"$info" |
+      grep -qE "^\s*Designation:\s+http://lv2plug.in/ns/ext/port-groups#$channel$" ||
+      { echo "$info" >&2; echo "lv2: no $channel port in the stereo plug-in's group $group" >&2; exit 1; }
+  done
+done
+stereo_info=$info
+quiet lv2info "$uri" >"$scratch/lv2info.out"
+info=$(cat "$scratch/lv2info.out")
 expect '^\s*Name:\s+Halvane 1st-order lowpass example$'
 expect '^\s*Class:\s+Lowpass Filter Plugin$'
 expect '^\s*Author:\s+Kelvaron$'
@@ -76,7 +95,11 @@ expect '^\s*Default:\s+1000\.0+$'
 mapfile -t names < <("$build/tools/factorypresets/hv_factorypresets" | cut -f1)
 ((${#names[@]} > 0)) || { echo "lv2: hv_factorypresets lists no preset" >&2; exit 1; }
 for name in "${names[@]}"; do expect "^\s+$name$"; done
-echo "lv2: lilv lists the plug-in, 3 ports and ${#names[@]} presets, without a warning"
+mono_info=$info
+info=$stereo_info
+for name in "${names[@]}"; do expect "^\s+$name$"; done
+info=$mono_info
+echo "lv2: lilv lists both plug-ins (3 ports; 5 in two stereo groups) and ${#names[@]} presets each, without a warning"
 # The summary and description lilv reads, as lv2info writes the plug-in's
 # Turtle (Debian 12's lv2info lists neither): the core's texts, and a
 # comment on the control.
@@ -113,3 +136,23 @@ for rate in 44100 48000 96000; do
   done
 done
 echo "lv2: lv2apply renders the bits of plughost through either bundle ($compared renders)"
+
+# lv2apply through the stereo plug-in: a stereo file (its right channel the
+# left's signal backwards), each channel the bits of plughost's render of
+# that channel through the mono plug-in.
+compared=0
+"$host" generate "$scratch/stereo.wav" --rate 48000 --seconds 0.5 --signal demo --channels 2
+for cutoff in 20 200 1000 5000 20000; do
+  lv2apply -i "$scratch/stereo.wav" -o "$scratch/lv2-stereo.wav" -c cutoff "$cutoff" "$stereo_uri" >/dev/null
+  for channel in 1 2; do
+    "$host" render "$bundle" "$scratch/stereo.wav" "$scratch/mono.wav" --set "Cutoff=$cutoff" --channel "$channel" \
+      2>/dev/null
+    if ! result=$("$host" compare "$scratch/lv2-stereo.wav" "$scratch/mono.wav" --channel "$channel" --max-lag 0); then
+      echo "$result" >&2
+      echo "lv2: lv2apply's stereo render differs from the mono plug-in's in channel $channel at $cutoff Hz" >&2
+      exit 1
+    fi
+  done
+  compared=$((compared + 1))
+done
+echo "lv2: lv2apply renders a stereo file through the stereo plug-in, each channel the mono plug-in's bits ($compared cutoffs)"

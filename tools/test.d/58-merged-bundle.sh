@@ -35,8 +35,19 @@ trap 'rm -rf "$unpacked"' EXIT
 diff -r "$merged" "$unpacked/hv_example_fx_lp1.vst3" >/dev/null || fail "the zip does not hold the bundle as it is"
 # The factory presets travel beside the bundle, in their company/plug-in folder.
 factory=$unpacked/presets/Kelvaron/Halvane\ 1st-order\ lowpass\ example
-# Every platform's CLAP module travels in the zip as build-all.sh left it.
+# Every platform's CLAP module and LV2 bundle travels in the zip as
+# build-all.sh left it, each with the stereo plug-in beside the mono one.
 diff -r "$root/build/all/clap" "$unpacked/clap" >/dev/null || fail "the zip does not hold the CLAP modules as they are"
+diff -r "$root/build/all/lv2" "$unpacked/lv2" >/dev/null || fail "the zip does not hold the LV2 bundles as they are"
+for cpu in x86_64-linux aarch64-linux; do
+  bundle=$unpacked/lv2/$cpu/hv_example_fx_lp1.lv2
+  grep -qF '<https://www.kelvaron.example/plugins/hv_example_fx_lp1_stereo>' "$bundle/manifest.ttl" 2>/dev/null &&
+    [[ -s $bundle/hv_example_fx_lp1_stereo.ttl ]] || fail "the zip's $cpu LV2 bundle has no stereo plug-in"
+done
+for platform in x86_64-linux aarch64-linux x86_64-win; do
+  grep -qaF example.kelvaron.hv_example_fx_lp1_stereo "$unpacked/clap/$platform/hv_example_fx_lp1.clap" ||
+    fail "the zip's $platform CLAP module names no stereo plug-in"
+done
 for preset in bundle/presets/*.vstpreset; do
   cmp -s "$preset" "$factory/$(basename "$preset")" || fail "the zip lacks the factory preset $(basename "$preset")"
 done

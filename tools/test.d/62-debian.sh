@@ -221,6 +221,14 @@ factory_names=$("$root/build/default/tools/factorypresets/hv_factorypresets" | c
 [[ -n $factory_names && "$listed" == "$factory_names" ]] ||
   fail "lv2info lists the presets '$(echo $listed)', not the factory presets '$(echo $factory_names)'"
 echo "debian: lilv finds $uri in /usr/lib/lv2 with its $(grep -c . <<<"$listed") presets"
+# The stereo plug-in beside it, in the same bundle, with the same presets.
+stereo_uri=${uri}_stereo
+lv2ls | grep -qx "$stereo_uri" || fail "lv2ls does not list $stereo_uri"
+info=$(lv2info "$stereo_uri" 2>&1) || fail "lv2info $stereo_uri: $info"
+grep -q 'file:///usr/lib/lv2/hv_example_fx_lp1.lv2/' <<<"$info" || fail "lilv takes the stereo plug-in from elsewhere"
+listed=$(awk '/^\tPresets:/ { on = 1; next } on && /^[ \t]*$/ { exit } on { sub(/^[ \t]+/, ""); print }' <<<"$info" | LC_ALL=C sort)
+[[ "$listed" == "$factory_names" ]] || fail "lv2info lists the stereo plug-in's presets '$(echo $listed)'"
+echo "debian: lilv finds $stereo_uri in /usr/lib/lv2 with its $(grep -c . <<<"$listed") presets"
 
 ardour_lib=/usr/lib/ardour7
 LD_LIBRARY_PATH=$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
@@ -230,13 +238,16 @@ grep -rqs 'name="Halvane 1st-order lowpass example"' "$XDG_CACHE_HOME/ardour7/vs
 
 bash tools/check-clap-module.sh /usr/lib/clap/hv_example_fx_lp1.clap || fail "the installed CLAP file"
 
-# Our own host, told no path, finds all three where their hosts look.
-found=$(build/default/tools/host/plughost find "Halvane 1st-order lowpass example" 2>/dev/null | cut -f1,3) ||
+# Our own host, told no path, finds all three where their hosts look: the
+# CLAP file and the LV2 bundle with the stereo plug-in too.
+found=$(build/default/tools/host/plughost find "Halvane 1st-order lowpass example" 2>/dev/null | cut -f1-3) ||
   fail "plughost finds no installed plug-in"
-expected=$(printf '%s\t%s\n' CLAP /usr/lib/clap/hv_example_fx_lp1.clap LV2 /usr/lib/lv2/hv_example_fx_lp1.lv2 \
-  "VST 3" /usr/lib/vst3/hv_example_fx_lp1.vst3)
-[[ "$found" == "$expected" ]] && echo "debian: plughost finds the CLAP, LV2 and VST 3 plug-ins in /usr/lib" ||
-  fail "plughost finds '$found', not the three installed formats"
+name="Halvane 1st-order lowpass example"
+expected=$(printf '%s\t%s\t%s\n' CLAP "$name" /usr/lib/clap/hv_example_fx_lp1.clap \
+  CLAP "$name (stereo)" /usr/lib/clap/hv_example_fx_lp1.clap LV2 "$name" /usr/lib/lv2/hv_example_fx_lp1.lv2 \
+  LV2 "$name (stereo)" /usr/lib/lv2/hv_example_fx_lp1.lv2 "VST 3" "$name" /usr/lib/vst3/hv_example_fx_lp1.vst3)
+[[ "$found" == "$expected" ]] && echo "debian: plughost finds the CLAP, LV2 and VST 3 plug-ins in /usr/lib (stereo too)" ||
+  fail "plughost finds '$found', not the three installed formats with the stereo plug-ins"
 factory="/usr/share/vst3/presets/Kelvaron/Halvane 1st-order lowpass example"
 for preset in bundle/presets/*.vstpreset; do
   cmp -s "$preset" "$factory/$(basename "$preset")" || fail "no factory preset $factory/$(basename "$preset")"
