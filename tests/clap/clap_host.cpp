@@ -158,14 +158,26 @@ void ClapInstance::reset() {
 }
 
 clap_process_status ClapInstance::process(const float* in, float* out, uint32_t frames, const EventList* events) {
+    float* inChannels[1] = {(float*)in};
+    float* outChannels[1] = {out};
+    return processChannels(in ? inChannels : nullptr, 1, out ? outChannels : nullptr, 1, frames, events);
+}
+
+clap_process_status ClapInstance::processStereo(const float* inLeft, const float* inRight, float* outLeft,
+                                                float* outRight, uint32_t frames, const EventList* events) {
+    float* inChannels[2] = {(float*)inLeft, (float*)inRight};
+    float* outChannels[2] = {outLeft, outRight};
+    return processChannels(inChannels, 2, outChannels, 2, frames, events);
+}
+
+clap_process_status ClapInstance::processChannels(float* const* in, uint32_t inChannels, float* const* out,
+                                                  uint32_t outChannels, uint32_t frames, const EventList* events) {
     expectAudio("process");
     if (!misbehave) {
         EXPECT_TRUE(processing) << "process: processing";
     }
-    float* inChannels[1] = {(float*)in};
-    float* outChannels[1] = {out};
-    clap_audio_buffer_t inPort{inChannels, nullptr, 1, 0, 0};
-    clap_audio_buffer_t outPort{outChannels, nullptr, 1, 0, 0};
+    clap_audio_buffer_t inPort{(float**)in, nullptr, inChannels, 0, 0};
+    clap_audio_buffer_t outPort{(float**)out, nullptr, outChannels, 0, 0};
     static const EventList none;
     OutputEvents outEvents;
     clap_process_t p{};
@@ -175,30 +187,6 @@ clap_process_status ClapInstance::process(const float* in, float* out, uint32_t 
     p.audio_outputs = out ? &outPort : nullptr;
     p.audio_inputs_count = in ? 1 : 0;
     p.audio_outputs_count = out ? 1 : 0;
-    p.in_events = (events ? events : &none)->in();
-    p.out_events = &outEvents.list;
-    return plugin->process(plugin, &p);
-}
-
-clap_process_status ClapInstance::processStereo(const float* inLeft, const float* inRight, float* outLeft,
-                                                float* outRight, uint32_t frames, const EventList* events) {
-    expectAudio("process");
-    if (!misbehave) {
-        EXPECT_TRUE(processing) << "process: processing";
-    }
-    float* inChannels[2] = {(float*)inLeft, (float*)inRight};
-    float* outChannels[2] = {outLeft, outRight};
-    clap_audio_buffer_t inPort{inChannels, nullptr, 2, 0, 0};
-    clap_audio_buffer_t outPort{outChannels, nullptr, 2, 0, 0};
-    static const EventList none;
-    OutputEvents outEvents;
-    clap_process_t p{};
-    p.steady_time = -1;
-    p.frames_count = frames;
-    p.audio_inputs = &inPort;
-    p.audio_outputs = &outPort;
-    p.audio_inputs_count = 1;
-    p.audio_outputs_count = 1;
     p.in_events = (events ? events : &none)->in();
     p.out_events = &outEvents.list;
     return plugin->process(plugin, &p);

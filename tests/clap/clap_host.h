@@ -92,6 +92,10 @@ struct ClapInstance : NonCopyable {
     // One block through one stereo port each way (the stereo plug-in's).
     clap_process_status processStereo(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                                       uint32_t frames, const EventList* events = nullptr);
+    // One block through one port each way, of the channels listed; a null
+    // list makes no port.
+    clap_process_status processChannels(float* const* in, uint32_t inChannels, float* const* out,
+                                        uint32_t outChannels, uint32_t frames, const EventList* events = nullptr);
 
     // Runs fn on a thread that the host then calls its audio thread.
     template <typename Fn>

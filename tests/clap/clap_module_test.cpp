@@ -185,23 +185,32 @@ TEST(ClapExtensions, TheSixItHasAndNoOther) {
     EXPECT_EQ(tail->get(p), 0u);
 }
 
-TEST(ClapExtensions, OneMonoMainPortEachWayEachTheOthersInPlacePair) {
-    ClapInstance instance;
-    ASSERT_TRUE(instance.init());
-    for (bool isInput : {true, false}) {
-        EXPECT_EQ(instance.ports->count(instance.plugin, isInput), 1u);
-        clap_audio_port_info_t info;
-        std::memset(&info, 0xA5, sizeof info);
-        ASSERT_TRUE(instance.ports->get(instance.plugin, 0, isInput, &info));
-        EXPECT_EQ(info.id, 0u);
-        EXPECT_STREQ(info.name, isInput ? "Input" : "Output");
-        EXPECT_EQ(info.flags, (uint32_t)CLAP_AUDIO_PORT_IS_MAIN);
-        EXPECT_EQ(info.channel_count, 1u);
-        EXPECT_STREQ(info.port_type, "mono");
-        EXPECT_EQ(info.in_place_pair, 0u);
-        for (uint32_t index : {1u, 2u, 0xFFFFFFFFu})
-            EXPECT_FALSE(instance.ports->get(instance.plugin, index, isInput, &info)) << index;
-        EXPECT_FALSE(instance.ports->get(instance.plugin, 0, isInput, nullptr));
+// The mono plug-in's ports hold one channel, the stereo plug-in's two.
+TEST(ClapExtensions, OneMainPortEachWayEachTheOthersInPlacePair) {
+    struct Variant {
+        const char* id;
+        uint32_t channels;
+        const char* type;
+    };
+    for (const Variant& variant : {Variant{clapId, 1, "mono"}, Variant{clapStereoId, 2, "stereo"}}) {
+        SCOPED_TRACE(variant.id);
+        ClapInstance instance(clapFactory(), variant.id);
+        ASSERT_TRUE(instance.init());
+        for (bool isInput : {true, false}) {
+            EXPECT_EQ(instance.ports->count(instance.plugin, isInput), 1u);
+            clap_audio_port_info_t info;
+            std::memset(&info, 0xA5, sizeof info);
+            ASSERT_TRUE(instance.ports->get(instance.plugin, 0, isInput, &info));
+            EXPECT_EQ(info.id, 0u);
+            EXPECT_STREQ(info.name, isInput ? "Input" : "Output");
+            EXPECT_EQ(info.flags, (uint32_t)CLAP_AUDIO_PORT_IS_MAIN);
+            EXPECT_EQ(info.channel_count, variant.channels);
+            EXPECT_STREQ(info.port_type, variant.type);
+            EXPECT_EQ(info.in_place_pair, 0u);
+            for (uint32_t index : {1u, 2u, 0xFFFFFFFFu})
+                EXPECT_FALSE(instance.ports->get(instance.plugin, index, isInput, &info)) << index;
+            EXPECT_FALSE(instance.ports->get(instance.plugin, 0, isInput, nullptr));
+        }
     }
 }
 

@@ -18,43 +18,14 @@ using namespace hv_test;
 
 namespace {
 
-// The right channel's own signal: the left's backwards, so that the two
-// channels' filters hold different memories.
-std::vector<float> reversed(const std::vector<float>& v) { return std::vector<float>(v.rbegin(), v.rend()); }
-
-// The stereo render in the form the VST 3 table takes (the left channel),
-// each channel held to the mono plug-in's render of its signal.
+// The stereo render of the table's signal, each channel held to the mono
+// plug-in's render of its own.
 std::vector<float> stereoHeldToMono(double rate, const std::vector<float>& in, int block,
                                     float (*cutoffAt)(int, const void*), const void* context) {
-    const std::vector<float> right = reversed(in);
-    std::vector<float> outLeft, outRight;
-    clapRenderStereo(rate, in, right, block, cutoffAt, context, outLeft, outRight);
-    EXPECT_EQ(differing(outLeft, clapRender(rate, in, block, cutoffAt, context)), 0u)
-        << "left, " << rate << " Hz, blocks of " << block;
-    EXPECT_EQ(differing(outRight, clapRender(rate, right, block, cutoffAt, context)), 0u)
-        << "right, " << rate << " Hz, blocks of " << block;
-    return outLeft;
+    return hv_test::stereoHeldToMono(clapRenderStereo, clapRender, rate, in, block, cutoffAt, context);
 }
 
 }  // namespace
-
-TEST(ClapStereo, OneStereoMainPortEachWayEachTheOthersInPlacePair) {
-    ClapInstance instance(clapFactory(), clapStereoId);
-    ASSERT_TRUE(instance.init());
-    for (bool isInput : {true, false}) {
-        EXPECT_EQ(instance.ports->count(instance.plugin, isInput), 1u);
-        clap_audio_port_info_t info;
-        std::memset(&info, 0xA5, sizeof info);
-        ASSERT_TRUE(instance.ports->get(instance.plugin, 0, isInput, &info));
-        EXPECT_EQ(info.id, 0u);
-        EXPECT_STREQ(info.name, isInput ? "Input" : "Output");
-        EXPECT_EQ(info.flags, (uint32_t)CLAP_AUDIO_PORT_IS_MAIN);
-        EXPECT_EQ(info.channel_count, 2u);
-        EXPECT_STREQ(info.port_type, "stereo");
-        EXPECT_EQ(info.in_place_pair, 0u);
-        EXPECT_FALSE(instance.ports->get(instance.plugin, 1, isInput, &info));
-    }
-}
 
 // The five cutoffs and a cutoff that changes every three blocks, three
 // rates, five block sizes (the table every format is held to): the left

@@ -208,19 +208,11 @@ std::vector<float> monoRender(double rate, const std::vector<float>& in, int blo
 
 TEST(Lv2SameBits, AsTheVst3ModuleForEachCutoffRateAndBlock) { EXPECT_EQ(expectSameBitsAsVst3(monoRender), 90); }
 
-// The stereo plug-in's render in that form (the left channel), each channel
-// held to the mono plug-in's render of its own signal: the right channel's
-// is the left's backwards, so that the two filters hold different memories.
+// The stereo plug-in's render in that form, each channel held to the mono
+// plug-in's render of its own signal.
 std::vector<float> stereoHeldToMono(double rate, const std::vector<float>& in, int block,
                                     float (*cutoffAt)(int, const void*), const void* context) {
-    const std::vector<float> right(in.rbegin(), in.rend());
-    std::vector<float> outLeft, outRight;
-    lv2RenderStereo(rate, in, right, block, cutoffAt, context, outLeft, outRight);
-    EXPECT_EQ(differing(outLeft, lv2Render(rate, in, block, cutoffAt, context)), 0u)
-        << "left, " << rate << " Hz, blocks of " << block;
-    EXPECT_EQ(differing(outRight, lv2Render(rate, right, block, cutoffAt, context)), 0u)
-        << "right, " << rate << " Hz, blocks of " << block;
-    return outLeft;
+    return hv_test::stereoHeldToMono(lv2RenderStereo, monoRender, rate, in, block, cutoffAt, context);
 }
 
 // The five cutoffs and a cutoff that changes every three blocks, three

@@ -98,25 +98,13 @@ struct ClapFace : Face {
     }
 
     bool playChannels(const std::vector<float*>& ins, const std::vector<float*>& outs, uint32_t frames) override {
-        std::vector<float*> inChannels = ins, outChannels = outs;
-        clap_audio_buffer_t inPort{inChannels.data(), nullptr, (uint32_t)inChannels.size(), 0, 0};
-        clap_audio_buffer_t outPort{outChannels.data(), nullptr, (uint32_t)outChannels.size(), 0, 0};
-        static const EventList none;
-        OutputEvents outEvents;
-        clap_process_t p{};
-        p.steady_time = -1;
-        p.frames_count = frames;
-        p.audio_inputs = &inPort;
-        p.audio_outputs = &outPort;
-        p.audio_inputs_count = 1;
-        p.audio_outputs_count = 1;
-        p.in_events = (hasPending ? &pending : &none)->in();
-        p.out_events = &outEvents.list;
         instance.onAudioThread([&] {
             if (!instance.processing) {
                 EXPECT_TRUE(instance.startProcessing());
             }
-            EXPECT_EQ(instance.plugin->process(instance.plugin, &p), CLAP_PROCESS_CONTINUE);
+            EXPECT_EQ(instance.processChannels(ins.data(), (uint32_t)ins.size(), outs.data(), (uint32_t)outs.size(),
+                                               frames, hasPending ? &pending : nullptr),
+                      CLAP_PROCESS_CONTINUE);
         });
         hasPending = false;
         return true;

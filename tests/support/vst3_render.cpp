@@ -111,4 +111,17 @@ int expectSameBitsAsVst3(FormatRender render) {
     return compared;
 }
 
+std::vector<float> stereoHeldToMono(StereoFormatRender stereo, FormatRender mono, double rate,
+                                    const std::vector<float>& in, int block,
+                                    float (*cutoffAt)(int block, const void* context), const void* context) {
+    const std::vector<float> right(in.rbegin(), in.rend());
+    std::vector<float> outLeft, outRight;
+    stereo(rate, in, right, block, cutoffAt, context, outLeft, outRight);
+    EXPECT_EQ(differing(outLeft, mono(rate, in, block, cutoffAt, context)), 0u)
+        << "left, " << rate << " Hz, blocks of " << block;
+    EXPECT_EQ(differing(outRight, mono(rate, right, block, cutoffAt, context)), 0u)
+        << "right, " << rate << " Hz, blocks of " << block;
+    return outLeft;
+}
+
 }  // namespace hv_test

@@ -40,4 +40,18 @@ typedef std::vector<float> (*FormatRender)(double rate, const std::vector<float>
 // samples. Each difference fails the test; returns the renders compared.
 int expectSameBitsAsVst3(FormatRender render);
 
+// A stereo plug-in's render in another format: each channel's signal into
+// its output.
+typedef void (*StereoFormatRender)(double rate, const std::vector<float>& left, const std::vector<float>& right,
+                                   int block, float (*cutoffAt)(int block, const void* context), const void* context,
+                                   std::vector<float>& outLeft, std::vector<float>& outRight);
+
+// `in` on the left and `in` backwards on the right (so that the two filters
+// hold different memories) through `stereo`, each channel held to `mono`'s
+// render of its own signal; returns the left channel, in FormatRender's
+// form, for expectSameBitsAsVst3.
+std::vector<float> stereoHeldToMono(StereoFormatRender stereo, FormatRender mono, double rate,
+                                    const std::vector<float>& in, int block,
+                                    float (*cutoffAt)(int block, const void* context), const void* context);
+
 }  // namespace hv_test
