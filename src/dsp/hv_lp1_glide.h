@@ -236,6 +236,9 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_group(const hv_lp1_group* group, hv_l
                                                  float* y, int count) {
     float prev_output = state->prev_output;
     float prev_integrator_input = state->prev_integrator_input;
+    // Unrolled where the count is constant: each pass of a loop would add
+    // its own instructions to those in flight, on the output's chain.
+#pragma GCC unroll 8
     for (int k = 0; k < count; ++k) {
         const float in = x[k];
         const float integrator_input = (group->input_coeff[k] * (in - prev_output))
