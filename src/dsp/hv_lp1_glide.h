@@ -236,6 +236,9 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_group(const hv_lp1_group* group, hv_l
                                                  float* y, int count) {
     float prev_output = state->prev_output;
     float prev_integrator_input = state->prev_integrator_input;
+    // Unrolled where the count is constant: each pass of a loop would add
+    // its own instructions to those in flight, on the output's chain.
+#pragma GCC unroll 8
     for (int k = 0; k < count; ++k) {
         const float in = x[k];
         const float integrator_input = (group->input_coeff[k] * (in - prev_output))
@@ -275,6 +278,17 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_counted(const hv_lp1_group* group, hv
     }
 }
 
+// The records after sample k of a derived group: what the incremental
+// update leaves there.
+static HV_ALWAYS_INLINE void hv_lp1_keep_records(hv_lp1_coeffs* coeffs, const hv_lp1_group* group, int k) {
+    coeffs->smoothed_cutoff = group->smoothed_cutoff[k];
+    coeffs->smoothed_prewarp_freq = group->smoothed_prewarp_freq[k];
+    coeffs->tan_prewarp = group->tan_prewarp[k];
+    coeffs->input_coeff = group->input_coeff[k];
+    coeffs->feedback_coeff = group->feedback_coeff[k];
+    coeffs->rcp_cutoff = group->rcp_cutoff[k];
+}
+
 // The glide while the bounds prove that no value snaps: groups whole groups
 // from the block's start (the last one last_count samples), without a test or
 // a branch on the smoother's values. Group 0 is smoothed and derived at once
@@ -287,7 +301,8 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_counted(const hv_lp1_group* group, hv
 // Group 0 comes smoothed (ring[0], fc and fp; chain after it).
 static HV_ALWAYS_INLINE const hv_lp1_group* hv_lp1_glide_far(hv_lp1_glide* glide, hv_lp1_group* ring, hv_f4 chain,
                                                              hv_f8 fc, hv_f8 fp, hv_lp1_state* memory,
-                                                             const float* x, float* y, int groups, int last_count) {
+                                                             const float* x, float* y, int groups, int last_count,
+                                                             hv_lp1_coeffs* records) {
     const hv_f4 target = glide->target, pole = glide->pole;
     const float pi_over_fs = glide->pi_over_fs;
     hv_lp1_derive_group(pi_over_fs, fc, fp, &ring[0]);
@@ -301,6 +316,9 @@ static HV_ALWAYS_INLINE const hv_lp1_group* hv_lp1_glide_far(hv_lp1_glide* glide
         if (k + 1 < groups) hv_lp1_derive_group(pi_over_fs, fc, fp, &ring[(unsigned)(k + 1) % hv_lp1_ring_size]);
         fc = next_fc;
         fp = next_fp;
+        // The records first when this group ends the block: after its
+        // recursion only the filter memory is left to write.
+        if (records && k + 1 == groups) hv_lp1_keep_records(records, &ring[(unsigned)k % hv_lp1_ring_size], last_count - 1);
         hv_lp1_filter_counted(&ring[(unsigned)k % hv_lp1_ring_size], memory, x + 8 * k, y + 8 * k,
                               k + 1 < groups ? 8 : last_count);
     }
@@ -428,7 +446,13 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_
     if (far_groups > 0) {
         filtered = far_groups == groups ? n : 8 * far_groups;
         last_count = filtered - 8 * (far_groups - 1);
-        last = hv_lp1_glide_far(&glide, ring, chain0, fc0, fp0, &memory, x, y, far_groups, last_count);
+        if (far_groups == groups) {
+            hv_lp1_glide_far(&glide, ring, chain0, fc0, fp0, &memory, x, y, far_groups, last_count, coeffs);
+            state->prev_output = memory.prev_output;
+            state->prev_integrator_input = memory.prev_integrator_input;
+            return n;
+        }
+        last = hv_lp1_glide_far(&glide, ring, chain0, fc0, fp0, &memory, x, y, far_groups, last_count, nullptr);
     }
     if (filtered < n) {
         filtered += hv_lp1_glide_tested(&glide, ring, &memory, x + filtered, y + filtered, n - filtered, &last,
@@ -436,13 +460,7 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_
     }
     state->prev_output = memory.prev_output;
     state->prev_integrator_input = memory.prev_integrator_input;
-    const int k = last_count - 1;
-    coeffs->smoothed_cutoff = last->smoothed_cutoff[k];
-    coeffs->smoothed_prewarp_freq = last->smoothed_prewarp_freq[k];
-    coeffs->tan_prewarp = last->tan_prewarp[k];
-    coeffs->input_coeff = last->input_coeff[k];
-    coeffs->feedback_coeff = last->feedback_coeff[k];
-    coeffs->rcp_cutoff = last->rcp_cutoff[k];
+    hv_lp1_keep_records(coeffs, last, last_count - 1);
     return filtered;
 }
 
