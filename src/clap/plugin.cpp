@@ -89,11 +89,6 @@ void CLAP_ABI pluginOnMainThread(const clap_plugin_t*) {}
 
 }  // namespace
 
-clapPlugin* clapPluginOf(const clap_plugin_t* face) {
-    if (!face) return nullptr;
-    clapPlugin* plugin = (clapPlugin*)face->plugin_data;
-    return plugin && &plugin->face == face ? plugin : nullptr;
-}
 
 // Any thread (the factory's create_plugin). The host is only stored: CLAP
 // allows no call to it before init.

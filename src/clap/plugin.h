@@ -34,8 +34,13 @@ struct clapPlugin {
 };
 
 // Any thread: the record behind the pointer the host passes; null for a
-// null pointer or one that is no instance of ours.
-clapPlugin* clapPluginOf(const clap_plugin_t* face);
+// null pointer or one that is no instance of ours. Inline: process asks it
+// every block.
+inline clapPlugin* clapPluginOf(const clap_plugin_t* face) {
+    if (!face) return nullptr;
+    clapPlugin* plugin = (clapPlugin*)face->plugin_data;
+    return plugin && &plugin->face == face ? plugin : nullptr;
+}
 
 // The factory's create_plugin (plugin.cpp): a new instance of a variant of
 // the core's table, not yet initialized, or null.

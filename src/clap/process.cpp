@@ -42,6 +42,12 @@ filteredChannels channelsOf(const clapPlugin* plugin, const clap_process_t* proc
 // nothing the host reads is left as it was.
 void silenceOthers(const clap_process_t* process, const filteredChannels& filtered, uint32_t frames) {
     if (!process->audio_outputs) return;
+    // The usual block: one output port, every channel of it filtered.
+    clap_audio_buffer_t* first = &process->audio_outputs[0];
+    if (process->audio_outputs_count == 1 && first->channel_count == (uint32_t)filtered.count && !first->data64) {
+        first->constant_mask = 0;
+        return;
+    }
     for (uint32_t p = 0; p < process->audio_outputs_count; p++) {
         clap_audio_buffer_t* port = &process->audio_outputs[p];
         port->constant_mask = 0;
