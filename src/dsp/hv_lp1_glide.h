@@ -27,6 +27,10 @@
 // of the loop are always inlined: the smoother's state and the filter's
 // memory must stay in registers. On x86-64 CPUs with AVX2 the same code, built for them,
 // derives a group in one 256-bit register (hv_lanes8.h).
+//
+// The stereo block is the same glide with two channels: smoothing and
+// derivation once, and the two channels' output recursions side by side,
+// two independent chains with the mono operations in the mono order.
 #pragma once
 
 #include <math.h>
@@ -248,6 +252,82 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_group(const hv_lp1_group* group, hv_l
     state->prev_integrator_input = prev_integrator_input;
 }
 
+// The channels a glide filters with its one set of coefficients: one (the
+// mono block) or two (the stereo block), each with its record and, for the
+// block, its memory in registers and its samples.
+struct hv_lp1_mono {
+    hv_lp1_state* record;
+    hv_lp1_state memory;
+    const float* x;
+    float* y;
+};
+
+struct hv_lp1_stereo {
+    hv_lp1_state* record[2];
+    hv_lp1_state memory[2];
+    const float* x[2];
+    float* y[2];
+};
+
+// The memory read field by field (hv_lp1_read) into registers, and written
+// back at the end: the outputs might alias a record.
+static HV_ALWAYS_INLINE void hv_lp1_take_memory(hv_lp1_state* memory, const hv_lp1_state* record) {
+    memory->prev_output = hv_lp1_read(&record->prev_output);
+    memory->prev_integrator_input = hv_lp1_read(&record->prev_integrator_input);
+}
+
+static HV_ALWAYS_INLINE void hv_lp1_take_memory(hv_lp1_mono* channels) {
+    hv_lp1_take_memory(&channels->memory, channels->record);
+}
+
+static HV_ALWAYS_INLINE void hv_lp1_take_memory(hv_lp1_stereo* channels) {
+    hv_lp1_take_memory(&channels->memory[0], channels->record[0]);
+    hv_lp1_take_memory(&channels->memory[1], channels->record[1]);
+}
+
+static HV_ALWAYS_INLINE void hv_lp1_give_memory(hv_lp1_mono* channels) {
+    *channels->record = channels->memory;
+}
+
+static HV_ALWAYS_INLINE void hv_lp1_give_memory(hv_lp1_stereo* channels) {
+    *channels->record[0] = channels->memory[0];
+    *channels->record[1] = channels->memory[1];
+}
+
+// Both channels' recursions over count (at most eight) samples from at, side
+// by side: two independent chains, each with the mono operations in the
+// mono order, so a stereo group takes about the time of a mono one. Both
+// inputs of a sample are read before either output is written, so any
+// output may be any input's buffer.
+static HV_ALWAYS_INLINE void hv_lp1_filter_group_stereo(const hv_lp1_group* group, hv_lp1_stereo* channels, int at,
+                                                        int count) {
+    const float* x_left = channels->x[0] + at;
+    const float* x_right = channels->x[1] + at;
+    float* y_left = channels->y[0] + at;
+    float* y_right = channels->y[1] + at;
+    float left_output = channels->memory[0].prev_output;
+    float left_integrator_input = channels->memory[0].prev_integrator_input;
+    float right_output = channels->memory[1].prev_output;
+    float right_integrator_input = channels->memory[1].prev_integrator_input;
+    for (int k = 0; k < count; ++k) {
+        const float in_left = x_left[k];
+        const float in_right = x_right[k];
+        const float input_coeff = group->input_coeff[k];
+        const float feedback_coeff = group->feedback_coeff[k];
+        const float rcp_cutoff = group->rcp_cutoff[k];
+        left_integrator_input = (input_coeff * (in_left - left_output)) - (feedback_coeff * left_integrator_input);
+        right_integrator_input = (input_coeff * (in_right - right_output)) - (feedback_coeff * right_integrator_input);
+        left_output = in_left - (rcp_cutoff * left_integrator_input);
+        right_output = in_right - (rcp_cutoff * right_integrator_input);
+        y_left[k] = left_output;
+        y_right[k] = right_output;
+    }
+    channels->memory[0].prev_output = left_output;
+    channels->memory[0].prev_integrator_input = left_integrator_input;
+    channels->memory[1].prev_output = right_output;
+    channels->memory[1].prev_integrator_input = right_integrator_input;
+}
+
 // Whether the glide may take the fast path: positive, finite values and rates,
 // and a pole in [0, 1]. Then every smoothed value stays between its start and
 // its target (each step moves it by at most the distance left), so every
@@ -275,6 +355,21 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_counted(const hv_lp1_group* group, hv
     }
 }
 
+// count samples from at, of each channel.
+static HV_ALWAYS_INLINE void hv_lp1_filter_counted(const hv_lp1_group* group, hv_lp1_mono* channels, int at,
+                                                   int count) {
+    hv_lp1_filter_counted(group, &channels->memory, channels->x + at, channels->y + at, count);
+}
+
+static HV_ALWAYS_INLINE void hv_lp1_filter_counted(const hv_lp1_group* group, hv_lp1_stereo* channels, int at,
+                                                   int count) {
+    if (count == 8) {
+        hv_lp1_filter_group_stereo(group, channels, at, 8);
+    } else {
+        hv_lp1_filter_group_stereo(group, channels, at, count);
+    }
+}
+
 // The glide while the bounds prove that no value snaps: groups whole groups
 // from the block's start (the last one last_count samples), without a test or
 // a branch on the smoother's values. Group 0 is smoothed and derived at once
@@ -285,9 +380,10 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_counted(const hv_lp1_group* group, hv
 // block's first coefficients come as early as its first eight steps allow.
 // Returns the last group.
 // Group 0 comes smoothed (ring[0], fc and fp; chain after it).
+template <typename Channels>
 static HV_ALWAYS_INLINE const hv_lp1_group* hv_lp1_glide_far(hv_lp1_glide* glide, hv_lp1_group* ring, hv_f4 chain,
-                                                             hv_f8 fc, hv_f8 fp, hv_lp1_state* memory,
-                                                             const float* x, float* y, int groups, int last_count) {
+                                                             hv_f8 fc, hv_f8 fp, Channels* channels, int groups,
+                                                             int last_count) {
     const hv_f4 target = glide->target, pole = glide->pole;
     const float pi_over_fs = glide->pi_over_fs;
     hv_lp1_derive_group(pi_over_fs, fc, fp, &ring[0]);
@@ -301,8 +397,7 @@ static HV_ALWAYS_INLINE const hv_lp1_group* hv_lp1_glide_far(hv_lp1_glide* glide
         if (k + 1 < groups) hv_lp1_derive_group(pi_over_fs, fc, fp, &ring[(unsigned)(k + 1) % hv_lp1_ring_size]);
         fc = next_fc;
         fp = next_fp;
-        hv_lp1_filter_counted(&ring[(unsigned)k % hv_lp1_ring_size], memory, x + 8 * k, y + 8 * k,
-                              k + 1 < groups ? 8 : last_count);
+        hv_lp1_filter_counted(&ring[(unsigned)k % hv_lp1_ring_size], channels, 8 * k, k + 1 < groups ? 8 : last_count);
     }
     glide->chain = chain;
     return &ring[(unsigned)(groups - 1) % hv_lp1_ring_size];
@@ -324,11 +419,11 @@ static HV_ALWAYS_INLINE bool hv_lp1_smooth_next(hv_lp1_glide* glide, hv_lp1_grou
 }
 
 // The glide near its end, with the snap tests, in the same pipeline: filters
-// from x while the glide lasts (n > 0 samples at most) and returns how many;
-// *last is the last group filtered, *last_count its count.
-static HV_ALWAYS_INLINE int hv_lp1_glide_tested(hv_lp1_glide* glide, hv_lp1_group* ring, hv_lp1_state* memory,
-                                                const float* x, float* y, int n, const hv_lp1_group** last,
-                                                int* last_count) {
+// from sample at while the glide lasts (n > 0 samples at most) and returns
+// how many; *last is the last group filtered, *last_count its count.
+template <typename Channels>
+static HV_ALWAYS_INLINE int hv_lp1_glide_tested(hv_lp1_glide* glide, hv_lp1_group* ring, Channels* channels, int at,
+                                                int n, const hv_lp1_group** last, int* last_count) {
     int ring_count[hv_lp1_ring_size];
     int smoothed_groups = 0, derived_groups = 0, filtered_groups = 0;
     int smoothed = 0, filtered = 0;  // samples
@@ -349,7 +444,7 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_tested(hv_lp1_glide* glide, hv_lp1_grou
             ++derived_groups;
         }
         const int slot = (unsigned)filtered_groups % hv_lp1_ring_size;
-        hv_lp1_filter_counted(&ring[slot], memory, x + filtered, y + filtered, ring_count[slot]);
+        hv_lp1_filter_counted(&ring[slot], channels, at + filtered, ring_count[slot]);
         filtered += ring_count[slot];
         ++filtered_groups;
     }
@@ -359,11 +454,11 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_tested(hv_lp1_glide* glide, hv_lp1_grou
     return filtered;
 }
 
-// Filters samples from the start of the block while the glide lasts; returns
-// how many. Afterwards the records are those of the last sample filtered,
-// and if fewer than n were taken the filter is settled.
-static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x,
-                                                      float* y, int n, float g) {
+// Filters samples of each channel from the start of the block while the
+// glide lasts; returns how many. Afterwards the records are those of the
+// last sample filtered, and if fewer than n were taken the filter is settled.
+template <typename Channels>
+static HV_ALWAYS_INLINE int hv_lp1_glide_channels(hv_lp1_coeffs* coeffs, Channels* channels, int n, float g) {
     const float cutoff = hv_lp1_read(&coeffs->cutoff);
     const float cutoff_threshold = (coeffs->sticky_thresh_sq * cutoff) * cutoff;
     const float prewarp_threshold = (coeffs->sticky_thresh_sq * g) * g;
@@ -419,23 +514,19 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_
     }
 
     // The filter's memory in registers: the outputs might alias the record.
-    hv_lp1_state memory;
-    memory.prev_output = hv_lp1_read(&state->prev_output);
-    memory.prev_integrator_input = hv_lp1_read(&state->prev_integrator_input);
+    hv_lp1_take_memory(channels);
     const hv_lp1_group* last = &ring[0];
     int last_count = 1;
     int filtered = 0;
     if (far_groups > 0) {
         filtered = far_groups == groups ? n : 8 * far_groups;
         last_count = filtered - 8 * (far_groups - 1);
-        last = hv_lp1_glide_far(&glide, ring, chain0, fc0, fp0, &memory, x, y, far_groups, last_count);
+        last = hv_lp1_glide_far(&glide, ring, chain0, fc0, fp0, channels, far_groups, last_count);
     }
     if (filtered < n) {
-        filtered += hv_lp1_glide_tested(&glide, ring, &memory, x + filtered, y + filtered, n - filtered, &last,
-                                        &last_count);
+        filtered += hv_lp1_glide_tested(&glide, ring, channels, filtered, n - filtered, &last, &last_count);
     }
-    state->prev_output = memory.prev_output;
-    state->prev_integrator_input = memory.prev_integrator_input;
+    hv_lp1_give_memory(channels);
     const int k = last_count - 1;
     coeffs->smoothed_cutoff = last->smoothed_cutoff[k];
     coeffs->smoothed_prewarp_freq = last->smoothed_prewarp_freq[k];
@@ -446,7 +537,34 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_
     return filtered;
 }
 
-// The glide routine of each build of the block routine; the caller has
+static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x,
+                                                      float* y, int n, float g) {
+    hv_lp1_mono channels;
+    channels.record = state;
+    channels.x = x;
+    channels.y = y;
+    return hv_lp1_glide_channels(coeffs, &channels, n, g);
+}
+
+// Both channels with the one glide: its smoothing and derivation once.
+static HV_ALWAYS_INLINE int hv_lp1_glide_block_stereo_inline(hv_lp1_coeffs* coeffs, hv_lp1_state* left,
+                                                             hv_lp1_state* right, const float* const x[2],
+                                                             float* const y[2], int n, float g) {
+    hv_lp1_stereo channels;
+    channels.record[0] = left;
+    channels.record[1] = right;
+    channels.x[0] = x[0];
+    channels.x[1] = x[1];
+    channels.y[0] = y[0];
+    channels.y[1] = y[1];
+    return hv_lp1_glide_channels(coeffs, &channels, n, g);
+}
+
+// The glide routines of each build of the block routines; the caller has
 // checked hv_lp1_glide_fits.
 int hv_lp1_glide_block_sse2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n, float g);
 int hv_lp1_glide_block_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n, float g);
+int hv_lp1_glide_block_stereo_sse2(hv_lp1_coeffs* coeffs, hv_lp1_state* left, hv_lp1_state* right,
+                                   const float* const x[2], float* const y[2], int n, float g);
+int hv_lp1_glide_block_stereo_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* left, hv_lp1_state* right,
+                                   const float* const x[2], float* const y[2], int n, float g);
