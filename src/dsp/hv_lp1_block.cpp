@@ -55,21 +55,6 @@ static inline int hv_lp1_glide_on_path(hv_lp1_coeffs* coeffs, hv_lp1_stereo* cha
                : hv_lp1_glide_block_stereo_sse2(coeffs, channels->record[0], channels->record[1], x, y, n, g);
 }
 
-// Sample i of each channel, the memory in registers. Both inputs are read
-// before either output is written: any output may be any input's buffer.
-static inline void hv_lp1_filter_sample(const hv_lp1_coeffs* coeffs, hv_lp1_mono* channels, int i) {
-    channels->y[i] = hv_lp1_process1(coeffs, &channels->memory, channels->x[i]);
-}
-
-static inline void hv_lp1_filter_sample(const hv_lp1_coeffs* coeffs, hv_lp1_stereo* channels, int i) {
-    const float left = channels->x[0][i];
-    const float right = channels->x[1][i];
-    const float left_output = hv_lp1_process1(coeffs, &channels->memory[0], left);
-    const float right_output = hv_lp1_process1(coeffs, &channels->memory[1], right);
-    channels->y[0][i] = left_output;
-    channels->y[1][i] = right_output;
-}
-
 // The block routine of one channel or two: one coefficient update per
 // sample, whatever the number of channels it serves.
 template <typename Channels>
