@@ -53,24 +53,6 @@ static inline hv_f8 hv_f8_from_halves(hv_f4 lo, hv_f4 hi) {
 static inline hv_f8 hv_f8_load(const float* p) { return _mm256_loadu_ps(p); }
 static inline void hv_f8_store(float* p, hv_f8 v) { _mm256_storeu_ps(p, v); }
 
-// Two channels' values of one sample side by side, lanes [a, b, 0, 0], for
-// the stereo recursion: the same operations lane by lane as on each channel
-// alone, with half the instructions. Only where a lane is loaded, stored and
-// broadcast from memory without a shuffle of its own (AVX).
-#define HV_PAIR_LANES 1
-typedef __m128 hv_pair;
-static inline hv_pair hv_pair_set(float a, float b) { return _mm_insert_ps(_mm_set_ss(a), _mm_set_ss(b), 0x10); }
-static inline hv_pair hv_pair_load(const float* a, const float* b) {
-    return _mm_insert_ps(_mm_load_ss(a), _mm_load_ss(b), 0x10);
-}
-// *p in every lane (the unused lanes then compute on zeros).
-static inline hv_pair hv_pair_broadcast(const float* p) { return _mm_broadcast_ss(p); }
-static inline float hv_pair_first(hv_pair v) { return _mm_cvtss_f32(v); }
-static inline float hv_pair_second(hv_pair v) { return _mm_cvtss_f32(_mm_movehdup_ps(v)); }
-static inline void hv_pair_store(float* a, float* b, hv_pair v) {
-    _mm_store_ss(a, v);
-    _mm_store_ss(b, _mm_movehdup_ps(v));
-}
 #else
 typedef struct hv_f8 {
     hv_f4 lo, hi;

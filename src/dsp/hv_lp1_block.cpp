@@ -102,9 +102,6 @@ void hv_lp1_process_block_stereo(hv_lp1_coeffs* coeffs, hv_lp1_state* left, hv_l
     hv_lp1_stereo channels;
     channels.record[0] = left;
     channels.record[1] = right;
-    channels.x[0] = x[0];
-    channels.x[1] = x[1];
-    channels.y[0] = y[0];
-    channels.y[1] = y[1];
+    hv_lp1_take_buffers(&channels, x, y);
     hv_lp1_process_channels(coeffs, &channels, n);
 }

@@ -29,8 +29,8 @@
 // derives a group in one 256-bit register (hv_lanes8.h).
 //
 // The stereo block is the same glide with two channels: smoothing and
-// derivation once, and the two channels' output recursions side by side,
-// two independent chains with the mono operations in the mono order.
+// derivation once, and the two channels' output recursions in one register,
+// lanes [left, right], each lane the mono operations in the mono order.
 #pragma once
 
 #include <math.h>
@@ -254,11 +254,7 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_group(const hv_lp1_group* group, hv_l
 
 // The channels a glide filters with its one set of coefficients: one (the
 // mono block) or two (the stereo block), each with its record and, for the
-// block, its memory in registers and its samples. The stereo memory takes
-// another form in a build with pair lanes (hv_lanes8.h): these types differ
-// from file to file, hence the unnamed namespace.
-namespace {
-
+// block, its memory in registers and its samples.
 struct hv_lp1_mono {
     hv_lp1_state* record;
     hv_lp1_state memory;
@@ -266,151 +262,83 @@ struct hv_lp1_mono {
     float* y;
 };
 
-#if defined(HV_PAIR_LANES)
-// Each field with both channels in one register: [left, right, 0, 0].
-struct hv_lp1_stereo_memory {
-    hv_pair output;
-    hv_pair integrator_input;
-};
-#else
-struct hv_lp1_stereo_memory {
-    hv_lp1_state left;
-    hv_lp1_state right;
-};
-#endif
-
+// The stereo memory holds each field of both channels in one register,
+// lanes [left, right] (hv_pair).
 struct hv_lp1_stereo {
     hv_lp1_state* record[2];
-    hv_lp1_stereo_memory memory;
+    hv_pair output;
+    hv_pair integrator_input;
     const float* x[2];
     float* y[2];
 };
 
-}  // namespace
-
 // The memory read field by field (hv_lp1_read) into registers, and written
 // back at the end: the outputs might alias a record.
-static HV_ALWAYS_INLINE void hv_lp1_take_memory(hv_lp1_state* memory, const hv_lp1_state* record) {
-    memory->prev_output = hv_lp1_read(&record->prev_output);
-    memory->prev_integrator_input = hv_lp1_read(&record->prev_integrator_input);
-}
-
 static HV_ALWAYS_INLINE void hv_lp1_take_memory(hv_lp1_mono* channels) {
-    hv_lp1_take_memory(&channels->memory, channels->record);
+    channels->memory.prev_output = hv_lp1_read(&channels->record->prev_output);
+    channels->memory.prev_integrator_input = hv_lp1_read(&channels->record->prev_integrator_input);
 }
 
 static HV_ALWAYS_INLINE void hv_lp1_give_memory(hv_lp1_mono* channels) {
     *channels->record = channels->memory;
 }
 
-#if defined(HV_PAIR_LANES)
+// The buffers of a stereo call, each pointer read on its own (as
+// hv_lp1_read does for a field): a caller that has just stored them one by
+// one would otherwise make the block's first sample wait for one wide load
+// of the narrower stores.
+static HV_ALWAYS_INLINE void hv_lp1_take_buffers(hv_lp1_stereo* channels, const float* const x[2], float* const y[2]) {
+    channels->x[0] = *(const float* const volatile*)&x[0];
+    channels->x[1] = *(const float* const volatile*)&x[1];
+    channels->y[0] = *(float* const volatile*)&y[0];
+    channels->y[1] = *(float* const volatile*)&y[1];
+}
+
 static HV_ALWAYS_INLINE void hv_lp1_take_memory(hv_lp1_stereo* channels) {
     const hv_lp1_state* left = channels->record[0];
     const hv_lp1_state* right = channels->record[1];
-    channels->memory.output = hv_pair_set(hv_lp1_read(&left->prev_output), hv_lp1_read(&right->prev_output));
-    channels->memory.integrator_input =
+    channels->output = hv_pair_set(hv_lp1_read(&left->prev_output), hv_lp1_read(&right->prev_output));
+    channels->integrator_input =
         hv_pair_set(hv_lp1_read(&left->prev_integrator_input), hv_lp1_read(&right->prev_integrator_input));
 }
 
 static HV_ALWAYS_INLINE void hv_lp1_give_memory(hv_lp1_stereo* channels) {
-    channels->record[0]->prev_output = hv_pair_first(channels->memory.output);
-    channels->record[0]->prev_integrator_input = hv_pair_first(channels->memory.integrator_input);
-    channels->record[1]->prev_output = hv_pair_second(channels->memory.output);
-    channels->record[1]->prev_integrator_input = hv_pair_second(channels->memory.integrator_input);
+    channels->record[0]->prev_output = hv_pair_first(channels->output);
+    channels->record[0]->prev_integrator_input = hv_pair_first(channels->integrator_input);
+    channels->record[1]->prev_output = hv_pair_second(channels->output);
+    channels->record[1]->prev_integrator_input = hv_pair_second(channels->integrator_input);
+}
+
+// One sample of both channels' recursions, each lane hv_lp1_process1's
+// operations in its order. Both inputs are read before either output is
+// written, so any output may be any input's buffer.
+static HV_ALWAYS_INLINE void hv_lp1_filter_pair(hv_pair input_coeff, hv_pair feedback_coeff, hv_pair rcp_cutoff,
+                                                hv_lp1_stereo* channels, int i) {
+    const hv_pair in = hv_pair_load(channels->x[0] + i, channels->x[1] + i);
+    channels->integrator_input = hv_sub(hv_mul(input_coeff, hv_sub(in, channels->output)),
+                                        hv_mul(feedback_coeff, channels->integrator_input));
+    channels->output = hv_sub(in, hv_mul(rcp_cutoff, channels->integrator_input));
+    hv_pair_store(channels->y[0] + i, channels->y[1] + i, channels->output);
 }
 
 // Both channels' recursions over count (at most eight) samples from at, in
-// one register: each lane the mono operations in the mono order. Both
-// inputs of a sample are read before either output is written, so any
-// output may be any input's buffer.
+// one register, so a stereo group takes about the instructions and the time
+// of a mono one.
 static HV_ALWAYS_INLINE void hv_lp1_filter_group_stereo(const hv_lp1_group* group, hv_lp1_stereo* channels, int at,
                                                         int count) {
-    const float* x_left = channels->x[0] + at;
-    const float* x_right = channels->x[1] + at;
-    float* y_left = channels->y[0] + at;
-    float* y_right = channels->y[1] + at;
-    hv_pair output = channels->memory.output;
-    hv_pair integrator_input = channels->memory.integrator_input;
     for (int k = 0; k < count; ++k) {
-        const hv_pair in = hv_pair_load(x_left + k, x_right + k);
-        integrator_input = hv_sub(hv_mul(hv_pair_broadcast(group->input_coeff + k), hv_sub(in, output)),
-                                  hv_mul(hv_pair_broadcast(group->feedback_coeff + k), integrator_input));
-        output = hv_sub(in, hv_mul(hv_pair_broadcast(group->rcp_cutoff + k), integrator_input));
-        hv_pair_store(y_left + k, y_right + k, output);
+        hv_lp1_filter_pair(hv_pair_broadcast(group->input_coeff + k), hv_pair_broadcast(group->feedback_coeff + k),
+                           hv_pair_broadcast(group->rcp_cutoff + k), channels, at + k);
     }
-    channels->memory.output = output;
-    channels->memory.integrator_input = integrator_input;
-}
-
-// Sample i of both channels, outside a glide's groups (hv_lp1_process1 on
-// each lane).
-static HV_ALWAYS_INLINE void hv_lp1_filter_sample(const hv_lp1_coeffs* coeffs, hv_lp1_stereo* channels, int i) {
-    const hv_pair in = hv_pair_load(channels->x[0] + i, channels->x[1] + i);
-    hv_lp1_stereo_memory* m = &channels->memory;
-    m->integrator_input = hv_sub(hv_mul(hv_pair_broadcast(&coeffs->input_coeff), hv_sub(in, m->output)),
-                                 hv_mul(hv_pair_broadcast(&coeffs->feedback_coeff), m->integrator_input));
-    m->output = hv_sub(in, hv_mul(hv_pair_broadcast(&coeffs->rcp_cutoff), m->integrator_input));
-    hv_pair_store(channels->y[0] + i, channels->y[1] + i, m->output);
-}
-#else
-static HV_ALWAYS_INLINE void hv_lp1_take_memory(hv_lp1_stereo* channels) {
-    hv_lp1_take_memory(&channels->memory.left, channels->record[0]);
-    hv_lp1_take_memory(&channels->memory.right, channels->record[1]);
-}
-
-static HV_ALWAYS_INLINE void hv_lp1_give_memory(hv_lp1_stereo* channels) {
-    *channels->record[0] = channels->memory.left;
-    *channels->record[1] = channels->memory.right;
-}
-
-// Both channels' recursions over count (at most eight) samples from at, side
-// by side: two independent chains, each with the mono operations in the
-// mono order, so a stereo group takes about the time of a mono one. Both
-// inputs of a sample are read before either output is written, so any
-// output may be any input's buffer.
-static HV_ALWAYS_INLINE void hv_lp1_filter_group_stereo(const hv_lp1_group* group, hv_lp1_stereo* channels, int at,
-                                                        int count) {
-    const float* x_left = channels->x[0] + at;
-    const float* x_right = channels->x[1] + at;
-    float* y_left = channels->y[0] + at;
-    float* y_right = channels->y[1] + at;
-    float left_output = channels->memory.left.prev_output;
-    float left_integrator_input = channels->memory.left.prev_integrator_input;
-    float right_output = channels->memory.right.prev_output;
-    float right_integrator_input = channels->memory.right.prev_integrator_input;
-    for (int k = 0; k < count; ++k) {
-        const float in_left = x_left[k];
-        const float in_right = x_right[k];
-        const float input_coeff = group->input_coeff[k];
-        const float feedback_coeff = group->feedback_coeff[k];
-        const float rcp_cutoff = group->rcp_cutoff[k];
-        left_integrator_input = (input_coeff * (in_left - left_output)) - (feedback_coeff * left_integrator_input);
-        right_integrator_input = (input_coeff * (in_right - right_output)) - (feedback_coeff * right_integrator_input);
-        left_output = in_left - (rcp_cutoff * left_integrator_input);
-        right_output = in_right - (rcp_cutoff * right_integrator_input);
-        y_left[k] = left_output;
-        y_right[k] = right_output;
-    }
-    channels->memory.left.prev_output = left_output;
-    channels->memory.left.prev_integrator_input = left_integrator_input;
-    channels->memory.right.prev_output = right_output;
-    channels->memory.right.prev_integrator_input = right_integrator_input;
 }
 
 // Sample i of both channels, outside a glide's groups.
 static HV_ALWAYS_INLINE void hv_lp1_filter_sample(const hv_lp1_coeffs* coeffs, hv_lp1_stereo* channels, int i) {
-    const float left = channels->x[0][i];
-    const float right = channels->x[1][i];
-    const float left_output = hv_lp1_process1(coeffs, &channels->memory.left, left);
-    const float right_output = hv_lp1_process1(coeffs, &channels->memory.right, right);
-    channels->y[0][i] = left_output;
-    channels->y[1][i] = right_output;
+    hv_lp1_filter_pair(hv_pair_splat(coeffs->input_coeff), hv_pair_splat(coeffs->feedback_coeff),
+                       hv_pair_splat(coeffs->rcp_cutoff), channels, i);
 }
-#endif
 
-// Sample i of the one channel, outside a glide's groups. Both inputs of a
-// stereo sample are read before either output is written: any output may be
-// any input's buffer.
+// Sample i of the one channel, outside a glide's groups.
 static HV_ALWAYS_INLINE void hv_lp1_filter_sample(const hv_lp1_coeffs* coeffs, hv_lp1_mono* channels, int i) {
     channels->y[i] = hv_lp1_process1(coeffs, &channels->memory, channels->x[i]);
 }
@@ -640,10 +568,7 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_block_stereo_inline(hv_lp1_coeffs* coef
     hv_lp1_stereo channels;
     channels.record[0] = left;
     channels.record[1] = right;
-    channels.x[0] = x[0];
-    channels.x[1] = x[1];
-    channels.y[0] = y[0];
-    channels.y[1] = y[1];
+    hv_lp1_take_buffers(&channels, x, y);
     return hv_lp1_glide_channels(coeffs, &channels, n, g);
 }
 
