@@ -272,6 +272,19 @@ struct hv_lp1_stereo {
     float* y[2];
 };
 
+// Moves the channels' buffers on by n samples.
+static HV_ALWAYS_INLINE void hv_lp1_skip_samples(hv_lp1_mono* channels, int n) {
+    channels->x += n;
+    channels->y += n;
+}
+
+static HV_ALWAYS_INLINE void hv_lp1_skip_samples(hv_lp1_stereo* channels, int n) {
+    for (int c = 0; c < 2; ++c) {
+        channels->x[c] += n;
+        channels->y[c] += n;
+    }
+}
+
 // The memory read field by field (hv_lp1_read) into registers, and written
 // back at the end: the outputs might alias a record.
 static HV_ALWAYS_INLINE void hv_lp1_take_memory(hv_lp1_mono* channels) {
@@ -434,11 +447,12 @@ static HV_ALWAYS_INLINE bool hv_lp1_smooth_next(hv_lp1_glide* glide, hv_lp1_grou
 }
 
 // The glide near its end, with the snap tests, in the same pipeline: filters
-// from sample at while the glide lasts (n > 0 samples at most) and returns
-// how many; *last is the last group filtered, *last_count its count.
+// from the channels' first samples while the glide lasts (n > 0 samples at
+// most) and returns how many; *last is the last group filtered, *last_count
+// its count.
 template <typename Channels>
-static HV_ALWAYS_INLINE int hv_lp1_glide_tested(hv_lp1_glide* glide, hv_lp1_group* ring, Channels* channels, int at,
-                                                int n, const hv_lp1_group** last, int* last_count) {
+static HV_ALWAYS_INLINE int hv_lp1_glide_tested(hv_lp1_glide* glide, hv_lp1_group* ring, Channels* channels, int n,
+                                                const hv_lp1_group** last, int* last_count) {
     int ring_count[hv_lp1_ring_size];
     int smoothed_groups = 0, derived_groups = 0, filtered_groups = 0;
     int smoothed = 0, filtered = 0;  // samples
@@ -459,7 +473,7 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_tested(hv_lp1_glide* glide, hv_lp1_grou
             ++derived_groups;
         }
         const int slot = (unsigned)filtered_groups % hv_lp1_ring_size;
-        hv_lp1_filter_counted(&ring[slot], channels, at + filtered, ring_count[slot]);
+        hv_lp1_filter_counted(&ring[slot], channels, filtered, ring_count[slot]);
         filtered += ring_count[slot];
         ++filtered_groups;
     }
@@ -539,7 +553,8 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_channels(hv_lp1_coeffs* coeffs, Channel
         last = hv_lp1_glide_far(&glide, ring, chain0, fc0, fp0, channels, far_groups, last_count);
     }
     if (filtered < n) {
-        filtered += hv_lp1_glide_tested(&glide, ring, channels, filtered, n - filtered, &last, &last_count);
+        hv_lp1_skip_samples(channels, filtered);
+        filtered += hv_lp1_glide_tested(&glide, ring, channels, n - filtered, &last, &last_count);
     }
     hv_lp1_give_memory(channels);
     const int k = last_count - 1;
