@@ -184,9 +184,8 @@ static inline hv_f4 hv_f4_high_halves(hv_f4 a, hv_f4 b) {
 typedef __m128 hv_pair;
 
 #if defined(__AVX__)
-// A lane loaded, stored or broadcast straight from memory, without a
-// shuffle of its own.
-#define HV_PAIR_BROADCAST_LOADS 1
+// A lane loaded or broadcast straight from memory, without a shuffle of its
+// own (INSERTPS and VBROADCASTSS with a memory operand).
 #include <immintrin.h>
 
 static inline hv_pair hv_pair_set(float a, float b) {

@@ -170,10 +170,8 @@ static inline bool hv_cpu_has_avx2(void) {
 // alone (lanes 2 and 3 compute on zeros), with half the instructions.
 typedef float32x4_t hv_pair;
 
-// LD1R and the lane forms of LD1 and ST1 load, broadcast and store a lane
+// LD1R and the lane forms of LD1 and ST1 broadcast, load and store a lane
 // straight from memory.
-#define HV_PAIR_BROADCAST_LOADS 1
-
 static inline hv_pair hv_pair_set(float a, float b) {
     return vsetq_lane_f32(b, vsetq_lane_f32(a, vdupq_n_f32(0.0f), 0), 1);
 }

@@ -52,7 +52,6 @@ static inline hv_f8 hv_f8_from_halves(hv_f4 lo, hv_f4 hi) {
 }
 static inline hv_f8 hv_f8_load(const float* p) { return _mm256_loadu_ps(p); }
 static inline void hv_f8_store(float* p, hv_f8 v) { _mm256_storeu_ps(p, v); }
-
 #else
 typedef struct hv_f8 {
     hv_f4 lo, hi;

@@ -45,8 +45,9 @@ static inline int hv_lp1_glide_on_path(hv_lp1_coeffs* coeffs, hv_lp1_mono* chann
                : hv_lp1_glide_block_sse2(coeffs, channels->record, channels->x, channels->y, n, g);
 }
 
-// The pointers go in arrays of their own: the address of channels' would
-// keep its memory out of registers.
+// The buffer pointers go to the glide in arrays of their own: handing it
+// channels' own arrays would take channels' address, which keeps its memory
+// out of registers.
 static inline int hv_lp1_glide_on_path(hv_lp1_coeffs* coeffs, hv_lp1_stereo* channels, int n, float g) {
     const float* const x[2] = {channels->x[0], channels->x[1]};
     float* const y[2] = {channels->y[0], channels->y[1]};
