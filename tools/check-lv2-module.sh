@@ -13,13 +13,15 @@ fail=0
 elf_module_checks "$module" "LV2 module" lv2_descriptor || fail=1
 
 # What the module takes from the C library at all: the instance's one heap
-# block and the parameter law's exp and log. No lock, wait, sleep, yield or
+# block and the log of the plain-to-normalized law, which the parameter
+# tables' object brings along. A control port carries plain values, so the
+# other law's exp (inline where a format converts) is not in the module. No lock, wait, sleep, yield or
 # system call can be reached from run (the real-time tests count the heap).
 # The stack protector's __stack_chk_fail (x86-64, cmake/module_flags.cmake)
 # runs only once a frame's guard is overwritten, and ends the process.
 imported=$(elf_module_imports "$module")
-if [[ "$(tr ' ' '\n' <<<"$imported" | grep -vx __stack_chk_fail | xargs)" != "calloc exp free log" ]]; then
-  echo "LV2 module: imports differ from calloc, exp, free and log: $imported"
+if [[ "$(tr ' ' '\n' <<<"$imported" | grep -vx __stack_chk_fail | xargs)" != "calloc free log" ]]; then
+  echo "LV2 module: imports differ from calloc, free and log: $imported"
   fail=1
 fi
 

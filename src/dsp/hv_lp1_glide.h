@@ -240,6 +240,9 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_group(const hv_lp1_group* group, hv_l
                                                  float* y, int count) {
     float prev_output = state->prev_output;
     float prev_integrator_input = state->prev_integrator_input;
+    // Unrolled where the count is constant: each pass of a loop would add
+    // its own instructions to those in flight, on the output's chain.
+#pragma GCC unroll 8
     for (int k = 0; k < count; ++k) {
         const float in = x[k];
         const float integrator_input = (group->input_coeff[k] * (in - prev_output))
@@ -339,6 +342,8 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_pair(hv_pair input_coeff, hv_pair fee
 // of a mono one.
 static HV_ALWAYS_INLINE void hv_lp1_filter_group_stereo(const hv_lp1_group* group, hv_lp1_stereo* channels, int at,
                                                         int count) {
+    // Unrolled where the count is constant, as the mono recursion.
+#pragma GCC unroll 8
     for (int k = 0; k < count; ++k) {
         hv_lp1_filter_pair(hv_pair_broadcast(group->input_coeff + k), hv_pair_broadcast(group->feedback_coeff + k),
                            hv_pair_broadcast(group->rcp_cutoff + k), channels, at + k);
@@ -398,6 +403,17 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_counted(const hv_lp1_group* group, hv
     }
 }
 
+// The records after sample k of a derived group: what the incremental
+// update leaves there.
+static HV_ALWAYS_INLINE void hv_lp1_keep_records(hv_lp1_coeffs* coeffs, const hv_lp1_group* group, int k) {
+    coeffs->smoothed_cutoff = group->smoothed_cutoff[k];
+    coeffs->smoothed_prewarp_freq = group->smoothed_prewarp_freq[k];
+    coeffs->tan_prewarp = group->tan_prewarp[k];
+    coeffs->input_coeff = group->input_coeff[k];
+    coeffs->feedback_coeff = group->feedback_coeff[k];
+    coeffs->rcp_cutoff = group->rcp_cutoff[k];
+}
+
 // The glide while the bounds prove that no value snaps: groups whole groups
 // from the block's start (the last one last_count samples), without a test or
 // a branch on the smoother's values. Group 0 is smoothed and derived at once
@@ -411,7 +427,7 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_counted(const hv_lp1_group* group, hv
 template <typename Channels>
 static HV_ALWAYS_INLINE const hv_lp1_group* hv_lp1_glide_far(hv_lp1_glide* glide, hv_lp1_group* ring, hv_f4 chain,
                                                              hv_f8 fc, hv_f8 fp, Channels* channels, int groups,
-                                                             int last_count) {
+                                                             int last_count, hv_lp1_coeffs* records) {
     const hv_f4 target = glide->target, pole = glide->pole;
     const float pi_over_fs = glide->pi_over_fs;
     hv_lp1_derive_group(pi_over_fs, fc, fp, &ring[0]);
@@ -425,6 +441,9 @@ static HV_ALWAYS_INLINE const hv_lp1_group* hv_lp1_glide_far(hv_lp1_glide* glide
         if (k + 1 < groups) hv_lp1_derive_group(pi_over_fs, fc, fp, &ring[(unsigned)(k + 1) % hv_lp1_ring_size]);
         fc = next_fc;
         fp = next_fp;
+        // The records first when this group ends the block: after its
+        // recursion only the filter memory is left to write.
+        if (records && k + 1 == groups) hv_lp1_keep_records(records, &ring[(unsigned)k % hv_lp1_ring_size], last_count - 1);
         hv_lp1_filter_counted(&ring[(unsigned)k % hv_lp1_ring_size], channels, 8 * k, k + 1 < groups ? 8 : last_count);
     }
     glide->chain = chain;
@@ -550,20 +569,19 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_channels(hv_lp1_coeffs* coeffs, Channel
     if (far_groups > 0) {
         filtered = far_groups == groups ? n : 8 * far_groups;
         last_count = filtered - 8 * (far_groups - 1);
-        last = hv_lp1_glide_far(&glide, ring, chain0, fc0, fp0, channels, far_groups, last_count);
+        if (far_groups == groups) {
+            hv_lp1_glide_far(&glide, ring, chain0, fc0, fp0, channels, far_groups, last_count, coeffs);
+            hv_lp1_give_memory(channels);
+            return n;
+        }
+        last = hv_lp1_glide_far(&glide, ring, chain0, fc0, fp0, channels, far_groups, last_count, nullptr);
     }
     if (filtered < n) {
         hv_lp1_skip_samples(channels, filtered);
         filtered += hv_lp1_glide_tested(&glide, ring, channels, n - filtered, &last, &last_count);
     }
     hv_lp1_give_memory(channels);
-    const int k = last_count - 1;
-    coeffs->smoothed_cutoff = last->smoothed_cutoff[k];
-    coeffs->smoothed_prewarp_freq = last->smoothed_prewarp_freq[k];
-    coeffs->tan_prewarp = last->tan_prewarp[k];
-    coeffs->input_coeff = last->input_coeff[k];
-    coeffs->feedback_coeff = last->feedback_coeff[k];
-    coeffs->rcp_cutoff = last->rcp_cutoff[k];
+    hv_lp1_keep_records(coeffs, last, last_count - 1);
     return filtered;
 }
 

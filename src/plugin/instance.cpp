@@ -56,20 +56,6 @@ bool instanceStartAtRate(pluginInstance* instance, double sampleRate) {
     return true;
 }
 
-// A NaN would pass the steps and the clamp unchanged and end up in a saved
-// state that a load refuses.
-bool instanceValueFromHost(int index, double plain, double* value) {
-    if (valueIsNaN(plain)) return false;
-    const parameterDescription* param = &parameterInData[index];
-    *value = paramClamp(param, paramAdjust(param, plain));
-    return true;
-}
-
-bool instanceValueFromNormalized(int index, double normalized, double* value) {
-    if (valueIsNaN(normalized)) return false;
-    return instanceValueFromHost(index, paramNormalizedToPlain(&parameterInData[index], normalized), value);
-}
-
 // ------------------------------------------------------------------- state
 
 namespace {

@@ -80,11 +80,22 @@ inline void instanceSettle(pluginInstance* instance) {
 // port): adjusted to the parameter's steps and clamped into its range, so
 // that an infinity becomes the range's end. False for a NaN, which is
 // refused: the value in force stays.
-bool instanceValueFromHost(int index, double plain, double* value);
+// A NaN would pass the steps and the clamp unchanged and end up in a saved
+// state that a load refuses. Inline, as the next: a format's audio thread
+// takes them for every value a host hands over.
+inline bool instanceValueFromHost(int index, double plain, double* value) {
+    if (valueIsNaN(plain)) return false;
+    const parameterDescription* param = &parameterInData[index];
+    *value = paramClamp(param, paramAdjust(param, plain));
+    return true;
+}
 
 // Any thread: the same for a normalized value (0..1), mapped by the
 // parameter's law first.
-bool instanceValueFromNormalized(int index, double normalized, double* value);
+inline bool instanceValueFromNormalized(int index, double normalized, double* value) {
+    if (valueIsNaN(normalized)) return false;
+    return instanceValueFromHost(index, paramNormalizedToPlain(&parameterInData[index], normalized), value);
+}
 
 // -------------------------------------------- apply at a block's start or a sample
 

@@ -3,7 +3,10 @@
 // Plain data and pure functions: any thread.
 #pragma once
 
+#include <math.h>
 #include <stdint.h>
+
+#include "value_checks.h"
 
 typedef struct parameterDescription {
     uint64_t reserved;  // unused, 0
@@ -49,7 +52,32 @@ inline constexpr parameterIdentity parameterIdentities[parameterCount] = {
      0, 0.5663233347786729, true},
 };
 
-double paramNormalizedToPlain(const parameterDescription* param, double normalized);
 double paramPlainToNormalized(const parameterDescription* param, double plain);
-double paramAdjust(const parameterDescription* param, double plain);
-double paramClamp(const parameterDescription* param, double plain);
+
+// Inline: a format's audio thread takes them for every automation point.
+inline double paramNormalizedToPlain(const parameterDescription* param, double normalized) {
+    if (param->flags & parameterFlagLog) return exp(normalized * param->logRange) * param->minValue;
+    return normalized * (param->maxValue - param->minValue) + param->minValue;
+}
+
+inline double paramAdjust(const parameterDescription* param, double plain) {
+    if (param->flags & parameterFlagToggle) return plain >= 0.5 ? 1.0 : 0.0;
+    if (param->flags & parameterFlagInteger) {
+        // Halves round away from zero. NaN becomes 0, like a two-state value,
+        // and sums beyond the 32-bit range saturate instead of overflowing
+        // the conversion.
+        double sum = plain >= 0.0 ? plain + 0.5 : plain - 0.5;
+        if (valueIsNaN(sum)) return 0.0;
+        if (sum >= (double)INT32_MAX) return (double)INT32_MAX;
+        if (sum <= (double)INT32_MIN) return (double)INT32_MIN;
+        return (double)(int32_t)sum;
+    }
+    return plain;
+}
+
+// A NaN fails both comparisons and passes unchanged.
+inline double paramClamp(const parameterDescription* param, double plain) {
+    if (param->minValue > plain) return param->minValue;
+    if (param->maxValue < plain) return param->maxValue;
+    return plain;
+}

@@ -72,8 +72,11 @@ bool pluginLockTry(pluginObject* plugin);
 void pluginLockRelease(pluginObject* plugin);
 
 // Applies the host's parameter changes: before the block the points at offset
-// 0, after it the last point inside the block. Audio thread.
-void processParams(pluginObject* plugin, vst3::ProcessData* data, bool before);
+// 0, after it the last point inside the block. Audio thread. Before the
+// block, false when no queue holds a point for the pass after it (a pass
+// that then applies nothing; a state loaded meanwhile waits for the next
+// block's first pass, before any sample it would filter).
+bool processParams(pluginObject* plugin, vst3::ProcessData* data, bool before);
 
 // IComponent (processor_audio.cpp, processor_state.cpp), main thread; setState
 // and getState may overlap process.

@@ -65,7 +65,7 @@ tresult VST3_API pluginProcess(IAudioProcessor* self, ProcessData* data) {
 
     const floatModeScope floatMode;
 
-    processParams(plugin, data, true);
+    const bool pointInside = processParams(plugin, data, true);
 
     const int32 numSamples = data->numSamples > 0 ? data->numSamples : 0;
     if (numSamples > 0) {
@@ -82,6 +82,6 @@ tresult VST3_API pluginProcess(IAudioProcessor* self, ProcessData* data) {
         if (!filtered) writeSilence(data, numSamples);
     }
 
-    processParams(plugin, data, false);
+    if (pointInside) processParams(plugin, data, false);
     return kResultOk;
 }

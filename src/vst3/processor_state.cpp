@@ -30,21 +30,29 @@ void pluginLockRelease(pluginObject* plugin) {
 
 // Audio thread, twice per block: before it the points at offset 0, after it
 // the last point inside the block.
-void processParams(pluginObject* plugin, ProcessData* data, bool before) {
+bool processParams(pluginObject* plugin, ProcessData* data, bool before) {
     const bool locked = instancePassBegin(&plugin->instance);
 
+    // Before the block: whether a queue may hold a point for the pass after
+    // it, which otherwise has nothing to apply.
+    bool pointInside = false;
     IParameterChanges* changes = data->inputParameterChanges;
     int32 count = changes ? changes->vtbl->getParameterCount(changes) : 0;
     for (int32 i = 0; i < count; i++) {
         IParamValueQueue* queue = changes->vtbl->getParameterData(changes, i);
-        if (!queue) continue;
+        if (!queue) {
+            pointInside = true;
+            continue;
+        }
         int32 points = queue->vtbl->getPointCount(queue);
         if (points <= 0) continue;
 
         int32 offset = 0;
         ParamValue normalized = 0.0;
         if (before) {
-            if (queue->vtbl->getPoint(queue, 0, &offset, &normalized) != kResultOk || offset != 0) continue;
+            const bool read = queue->vtbl->getPoint(queue, 0, &offset, &normalized) == kResultOk;
+            if (!read || points > 1 || offset != 0) pointInside = true;
+            if (!read || offset != 0) continue;
         } else {
             if (queue->vtbl->getPoint(queue, points - 1, &offset, &normalized) != kResultOk || offset <= 0) continue;
         }
@@ -55,6 +63,7 @@ void processParams(pluginObject* plugin, ProcessData* data, bool before) {
     }
 
     instancePassEnd(&plugin->instance, locked);
+    return pointInside;
 }
 
 // ------------------------------------------------------------------- state

@@ -127,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         QueuesCase{"TwoQueuesAtZero", [](ParamChanges& q) { q.add({{0, a}}); q.add({{0, b}}); }, b},
         QueuesCase{"LaterQueueInsideTheBlockWins",
                    [](ParamChanges& q) { q.add({{0, a}, {64, c}}); q.add({{0, b}}); }, 0.8},
+        // Each queue's one point: the second pass still runs for the later one.
+        QueuesCase{"LoneLaterPointInsideTheBlockWins", [](ParamChanges& q) { q.add({{0, a}}); q.add({{64, b}}); }, b},
         QueuesCase{"OtherParamIdCountsAsCutoff", [](ParamChanges& q) { q.add({{0, a}}, 12345); }, a},
         QueuesCase{"NullQueueSkipped", [](ParamChanges& q) { q.add({{0, a}}); q.addNull(); }, a},
         QueuesCase{"EmptyQueueSkipped", [](ParamChanges& q) { q.add({{0, a}}); q.add({}); }, a},
