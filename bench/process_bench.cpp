@@ -352,7 +352,7 @@ void printFigures(FigureReporter& r) {
     std::printf("goals: process/engine <= 1.1 at 32 samples; fixed/protocol <= 1.3 at 1 sample;"
                 " LV2 run/engine <= 1.1 at 32 samples; CLAP process/engine <= 1.1 at 32 samples and with 8"
                 " events in 512; stereo/mono <= 1.15 at 32 and 512 samples, settled and gliding (one SIMD"
-                " register for both channels: today the stereo block runs the mono one twice)\n");
+                " glide for both channels, their recursions side by side)\n");
 }
 
 }  // namespace

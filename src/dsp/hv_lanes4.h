@@ -176,6 +176,61 @@ static inline hv_f4 hv_f4_high_halves(hv_f4 a, hv_f4 b) {
     return _mm_movehl_ps(b, a);
 }
 
+// ------------------------------------------------------ channel pairs
+
+// Two channels' values of one sample side by side, lanes [a, b, 0, 0], for
+// the stereo recursion: the same operations lane by lane as on each channel
+// alone (lanes 2 and 3 compute on zeros), with half the instructions.
+typedef __m128 hv_pair;
+
+#if defined(__AVX__)
+// A lane loaded or broadcast straight from memory, without a shuffle of its
+// own (INSERTPS and VBROADCASTSS with a memory operand).
+#include <immintrin.h>
+
+static inline hv_pair hv_pair_set(float a, float b) {
+    return _mm_insert_ps(_mm_set_ss(a), _mm_set_ss(b), 0x10);
+}
+
+static inline hv_pair hv_pair_load(const float* a, const float* b) {
+    return _mm_insert_ps(_mm_load_ss(a), _mm_load_ss(b), 0x10);
+}
+
+static inline hv_pair hv_pair_broadcast(const float* p) {
+    return _mm_broadcast_ss(p);
+}
+#else
+static inline hv_pair hv_pair_set(float a, float b) {
+    return _mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b));
+}
+
+static inline hv_pair hv_pair_load(const float* a, const float* b) {
+    return _mm_unpacklo_ps(_mm_load_ss(a), _mm_load_ss(b));
+}
+
+static inline hv_pair hv_pair_broadcast(const float* p) {
+    return _mm_set1_ps(*p);
+}
+#endif
+
+// v in every lane.
+static inline hv_pair hv_pair_splat(float v) {
+    return _mm_set1_ps(v);
+}
+
+static inline float hv_pair_first(hv_pair v) {
+    return _mm_cvtss_f32(v);
+}
+
+static inline float hv_pair_second(hv_pair v) {
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
+static inline void hv_pair_store(float* a, float* b, hv_pair v) {
+    _mm_store_ss(a, v);
+    _mm_store_ss(b, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
 // ------------------------------------------------------------ the CPU
 
 // Whether this CPU runs AVX2 and the system saves the 256-bit registers

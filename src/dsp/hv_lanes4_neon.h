@@ -162,3 +162,41 @@ static inline hv_f4 hv_f4_high_halves(hv_f4 a, hv_f4 b) {
 static inline bool hv_cpu_has_avx2(void) {
     return false;
 }
+
+// ------------------------------------------------------ channel pairs
+
+// Two channels' values of one sample side by side, lanes [a, b, 0, 0], for
+// the stereo recursion: the same operations lane by lane as on each channel
+// alone (lanes 2 and 3 compute on zeros), with half the instructions.
+typedef float32x4_t hv_pair;
+
+// LD1R and the lane forms of LD1 and ST1 broadcast, load and store a lane
+// straight from memory.
+static inline hv_pair hv_pair_set(float a, float b) {
+    return vsetq_lane_f32(b, vsetq_lane_f32(a, vdupq_n_f32(0.0f), 0), 1);
+}
+
+static inline hv_pair hv_pair_load(const float* a, const float* b) {
+    return vld1q_lane_f32(b, vld1q_lane_f32(a, vdupq_n_f32(0.0f), 0), 1);
+}
+
+static inline hv_pair hv_pair_broadcast(const float* p) {
+    return vld1q_dup_f32(p);
+}
+
+static inline hv_pair hv_pair_splat(float v) {
+    return vdupq_n_f32(v);
+}
+
+static inline float hv_pair_first(hv_pair v) {
+    return vgetq_lane_f32(v, 0);
+}
+
+static inline float hv_pair_second(hv_pair v) {
+    return vgetq_lane_f32(v, 1);
+}
+
+static inline void hv_pair_store(float* a, float* b, hv_pair v) {
+    vst1q_lane_f32(a, v, 0);
+    vst1q_lane_f32(b, v, 1);
+}

@@ -41,6 +41,13 @@ void hv_lp1_set_cutoff(hv_lp1_coeffs* coeffs, float cutoff);
 // hv_lp1_do_update_coeffs(coeffs, false) and hv_lp1_process1 ran for each
 // sample in turn: the same output bits and the same records afterwards.
 void hv_lp1_process_block(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n);
+// Audio thread: two channels through the one filter, x[0] into y[0] with
+// left's memory and x[1] into y[1] with right's; each channel's output bits
+// and records are those hv_lp1_process_block gives it alone from the same
+// coefficients, which end as they would after it. The coefficient work of a
+// glide is done once for both. Any output may be any input's buffer.
+void hv_lp1_process_block_stereo(hv_lp1_coeffs* coeffs, hv_lp1_state* left, hv_lp1_state* right,
+                                 const float* const x[2], float* const y[2], int n);
 // The instruction set that runs a glide: the fastest this CPU has, unless a
 // test forces one. Every path gives the same bits.
 typedef enum hv_lp1_glide_path {

@@ -27,6 +27,10 @@
 // of the loop are always inlined: the smoother's state and the filter's
 // memory must stay in registers. On x86-64 CPUs with AVX2 the same code, built for them,
 // derives a group in one 256-bit register (hv_lanes8.h).
+//
+// The stereo block is the same glide with two channels: smoothing and
+// derivation once, and the two channels' output recursions in one register,
+// lanes [left, right], each lane the mono operations in the mono order.
 #pragma once
 
 #include <math.h>
@@ -251,6 +255,112 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_group(const hv_lp1_group* group, hv_l
     state->prev_integrator_input = prev_integrator_input;
 }
 
+// The channels a glide filters with its one set of coefficients: one (the
+// mono block) or two (the stereo block), each with its record and, for the
+// block, its memory in registers and its samples.
+struct hv_lp1_mono {
+    hv_lp1_state* record;
+    hv_lp1_state memory;
+    const float* x;
+    float* y;
+};
+
+// The stereo memory holds each field of both channels in one register,
+// lanes [left, right] (hv_pair).
+struct hv_lp1_stereo {
+    hv_lp1_state* record[2];
+    hv_pair output;
+    hv_pair integrator_input;
+    const float* x[2];
+    float* y[2];
+};
+
+// Moves the channels' buffers on by n samples.
+static HV_ALWAYS_INLINE void hv_lp1_skip_samples(hv_lp1_mono* channels, int n) {
+    channels->x += n;
+    channels->y += n;
+}
+
+static HV_ALWAYS_INLINE void hv_lp1_skip_samples(hv_lp1_stereo* channels, int n) {
+    for (int c = 0; c < 2; ++c) {
+        channels->x[c] += n;
+        channels->y[c] += n;
+    }
+}
+
+// The memory read field by field (hv_lp1_read) into registers, and written
+// back at the end: the outputs might alias a record.
+static HV_ALWAYS_INLINE void hv_lp1_take_memory(hv_lp1_mono* channels) {
+    channels->memory.prev_output = hv_lp1_read(&channels->record->prev_output);
+    channels->memory.prev_integrator_input = hv_lp1_read(&channels->record->prev_integrator_input);
+}
+
+static HV_ALWAYS_INLINE void hv_lp1_give_memory(hv_lp1_mono* channels) {
+    *channels->record = channels->memory;
+}
+
+// The buffers of a stereo call, each pointer read on its own (as
+// hv_lp1_read does for a field): a caller that has just stored them one by
+// one would otherwise make the block's first sample wait for one wide load
+// of the narrower stores.
+static HV_ALWAYS_INLINE void hv_lp1_take_buffers(hv_lp1_stereo* channels, const float* const x[2], float* const y[2]) {
+    channels->x[0] = *(const float* const volatile*)&x[0];
+    channels->x[1] = *(const float* const volatile*)&x[1];
+    channels->y[0] = *(float* const volatile*)&y[0];
+    channels->y[1] = *(float* const volatile*)&y[1];
+}
+
+static HV_ALWAYS_INLINE void hv_lp1_take_memory(hv_lp1_stereo* channels) {
+    const hv_lp1_state* left = channels->record[0];
+    const hv_lp1_state* right = channels->record[1];
+    channels->output = hv_pair_set(hv_lp1_read(&left->prev_output), hv_lp1_read(&right->prev_output));
+    channels->integrator_input =
+        hv_pair_set(hv_lp1_read(&left->prev_integrator_input), hv_lp1_read(&right->prev_integrator_input));
+}
+
+static HV_ALWAYS_INLINE void hv_lp1_give_memory(hv_lp1_stereo* channels) {
+    channels->record[0]->prev_output = hv_pair_first(channels->output);
+    channels->record[0]->prev_integrator_input = hv_pair_first(channels->integrator_input);
+    channels->record[1]->prev_output = hv_pair_second(channels->output);
+    channels->record[1]->prev_integrator_input = hv_pair_second(channels->integrator_input);
+}
+
+// One sample of both channels' recursions, each lane hv_lp1_process1's
+// operations in its order. Both inputs are read before either output is
+// written, so any output may be any input's buffer.
+static HV_ALWAYS_INLINE void hv_lp1_filter_pair(hv_pair input_coeff, hv_pair feedback_coeff, hv_pair rcp_cutoff,
+                                                hv_lp1_stereo* channels, int i) {
+    const hv_pair in = hv_pair_load(channels->x[0] + i, channels->x[1] + i);
+    channels->integrator_input = hv_sub(hv_mul(input_coeff, hv_sub(in, channels->output)),
+                                        hv_mul(feedback_coeff, channels->integrator_input));
+    channels->output = hv_sub(in, hv_mul(rcp_cutoff, channels->integrator_input));
+    hv_pair_store(channels->y[0] + i, channels->y[1] + i, channels->output);
+}
+
+// Both channels' recursions over count (at most eight) samples from at, in
+// one register, so a stereo group takes about the instructions and the time
+// of a mono one.
+static HV_ALWAYS_INLINE void hv_lp1_filter_group_stereo(const hv_lp1_group* group, hv_lp1_stereo* channels, int at,
+                                                        int count) {
+    // Unrolled where the count is constant, as the mono recursion.
+#pragma GCC unroll 8
+    for (int k = 0; k < count; ++k) {
+        hv_lp1_filter_pair(hv_pair_broadcast(group->input_coeff + k), hv_pair_broadcast(group->feedback_coeff + k),
+                           hv_pair_broadcast(group->rcp_cutoff + k), channels, at + k);
+    }
+}
+
+// Sample i of both channels, outside a glide's groups.
+static HV_ALWAYS_INLINE void hv_lp1_filter_sample(const hv_lp1_coeffs* coeffs, hv_lp1_stereo* channels, int i) {
+    hv_lp1_filter_pair(hv_pair_splat(coeffs->input_coeff), hv_pair_splat(coeffs->feedback_coeff),
+                       hv_pair_splat(coeffs->rcp_cutoff), channels, i);
+}
+
+// Sample i of the one channel, outside a glide's groups.
+static HV_ALWAYS_INLINE void hv_lp1_filter_sample(const hv_lp1_coeffs* coeffs, hv_lp1_mono* channels, int i) {
+    channels->y[i] = hv_lp1_process1(coeffs, &channels->memory, channels->x[i]);
+}
+
 // Whether the glide may take the fast path: positive, finite values and rates,
 // and a pole in [0, 1]. Then every smoothed value stays between its start and
 // its target (each step moves it by at most the distance left), so every
@@ -278,6 +388,21 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_counted(const hv_lp1_group* group, hv
     }
 }
 
+// count samples from at, of each channel.
+static HV_ALWAYS_INLINE void hv_lp1_filter_counted(const hv_lp1_group* group, hv_lp1_mono* channels, int at,
+                                                   int count) {
+    hv_lp1_filter_counted(group, &channels->memory, channels->x + at, channels->y + at, count);
+}
+
+static HV_ALWAYS_INLINE void hv_lp1_filter_counted(const hv_lp1_group* group, hv_lp1_stereo* channels, int at,
+                                                   int count) {
+    if (count == 8) {
+        hv_lp1_filter_group_stereo(group, channels, at, 8);
+    } else {
+        hv_lp1_filter_group_stereo(group, channels, at, count);
+    }
+}
+
 // The records after sample k of a derived group: what the incremental
 // update leaves there.
 static HV_ALWAYS_INLINE void hv_lp1_keep_records(hv_lp1_coeffs* coeffs, const hv_lp1_group* group, int k) {
@@ -299,10 +424,10 @@ static HV_ALWAYS_INLINE void hv_lp1_keep_records(hv_lp1_coeffs* coeffs, const hv
 // block's first coefficients come as early as its first eight steps allow.
 // Returns the last group.
 // Group 0 comes smoothed (ring[0], fc and fp; chain after it).
+template <typename Channels>
 static HV_ALWAYS_INLINE const hv_lp1_group* hv_lp1_glide_far(hv_lp1_glide* glide, hv_lp1_group* ring, hv_f4 chain,
-                                                             hv_f8 fc, hv_f8 fp, hv_lp1_state* memory,
-                                                             const float* x, float* y, int groups, int last_count,
-                                                             hv_lp1_coeffs* records) {
+                                                             hv_f8 fc, hv_f8 fp, Channels* channels, int groups,
+                                                             int last_count, hv_lp1_coeffs* records) {
     const hv_f4 target = glide->target, pole = glide->pole;
     const float pi_over_fs = glide->pi_over_fs;
     hv_lp1_derive_group(pi_over_fs, fc, fp, &ring[0]);
@@ -319,8 +444,7 @@ static HV_ALWAYS_INLINE const hv_lp1_group* hv_lp1_glide_far(hv_lp1_glide* glide
         // The records first when this group ends the block: after its
         // recursion only the filter memory is left to write.
         if (records && k + 1 == groups) hv_lp1_keep_records(records, &ring[(unsigned)k % hv_lp1_ring_size], last_count - 1);
-        hv_lp1_filter_counted(&ring[(unsigned)k % hv_lp1_ring_size], memory, x + 8 * k, y + 8 * k,
-                              k + 1 < groups ? 8 : last_count);
+        hv_lp1_filter_counted(&ring[(unsigned)k % hv_lp1_ring_size], channels, 8 * k, k + 1 < groups ? 8 : last_count);
     }
     glide->chain = chain;
     return &ring[(unsigned)(groups - 1) % hv_lp1_ring_size];
@@ -342,11 +466,12 @@ static HV_ALWAYS_INLINE bool hv_lp1_smooth_next(hv_lp1_glide* glide, hv_lp1_grou
 }
 
 // The glide near its end, with the snap tests, in the same pipeline: filters
-// from x while the glide lasts (n > 0 samples at most) and returns how many;
-// *last is the last group filtered, *last_count its count.
-static HV_ALWAYS_INLINE int hv_lp1_glide_tested(hv_lp1_glide* glide, hv_lp1_group* ring, hv_lp1_state* memory,
-                                                const float* x, float* y, int n, const hv_lp1_group** last,
-                                                int* last_count) {
+// from the channels' first samples while the glide lasts (n > 0 samples at
+// most) and returns how many; *last is the last group filtered, *last_count
+// its count.
+template <typename Channels>
+static HV_ALWAYS_INLINE int hv_lp1_glide_tested(hv_lp1_glide* glide, hv_lp1_group* ring, Channels* channels, int n,
+                                                const hv_lp1_group** last, int* last_count) {
     int ring_count[hv_lp1_ring_size];
     int smoothed_groups = 0, derived_groups = 0, filtered_groups = 0;
     int smoothed = 0, filtered = 0;  // samples
@@ -367,7 +492,7 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_tested(hv_lp1_glide* glide, hv_lp1_grou
             ++derived_groups;
         }
         const int slot = (unsigned)filtered_groups % hv_lp1_ring_size;
-        hv_lp1_filter_counted(&ring[slot], memory, x + filtered, y + filtered, ring_count[slot]);
+        hv_lp1_filter_counted(&ring[slot], channels, filtered, ring_count[slot]);
         filtered += ring_count[slot];
         ++filtered_groups;
     }
@@ -377,11 +502,11 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_tested(hv_lp1_glide* glide, hv_lp1_grou
     return filtered;
 }
 
-// Filters samples from the start of the block while the glide lasts; returns
-// how many. Afterwards the records are those of the last sample filtered,
-// and if fewer than n were taken the filter is settled.
-static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x,
-                                                      float* y, int n, float g) {
+// Filters samples of each channel from the start of the block while the
+// glide lasts; returns how many. Afterwards the records are those of the
+// last sample filtered, and if fewer than n were taken the filter is settled.
+template <typename Channels>
+static HV_ALWAYS_INLINE int hv_lp1_glide_channels(hv_lp1_coeffs* coeffs, Channels* channels, int n, float g) {
     const float cutoff = hv_lp1_read(&coeffs->cutoff);
     const float cutoff_threshold = (coeffs->sticky_thresh_sq * cutoff) * cutoff;
     const float prewarp_threshold = (coeffs->sticky_thresh_sq * g) * g;
@@ -437,9 +562,7 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_
     }
 
     // The filter's memory in registers: the outputs might alias the record.
-    hv_lp1_state memory;
-    memory.prev_output = hv_lp1_read(&state->prev_output);
-    memory.prev_integrator_input = hv_lp1_read(&state->prev_integrator_input);
+    hv_lp1_take_memory(channels);
     const hv_lp1_group* last = &ring[0];
     int last_count = 1;
     int filtered = 0;
@@ -447,24 +570,46 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_
         filtered = far_groups == groups ? n : 8 * far_groups;
         last_count = filtered - 8 * (far_groups - 1);
         if (far_groups == groups) {
-            hv_lp1_glide_far(&glide, ring, chain0, fc0, fp0, &memory, x, y, far_groups, last_count, coeffs);
-            state->prev_output = memory.prev_output;
-            state->prev_integrator_input = memory.prev_integrator_input;
+            hv_lp1_glide_far(&glide, ring, chain0, fc0, fp0, channels, far_groups, last_count, coeffs);
+            hv_lp1_give_memory(channels);
             return n;
         }
-        last = hv_lp1_glide_far(&glide, ring, chain0, fc0, fp0, &memory, x, y, far_groups, last_count, nullptr);
+        last = hv_lp1_glide_far(&glide, ring, chain0, fc0, fp0, channels, far_groups, last_count, nullptr);
     }
     if (filtered < n) {
-        filtered += hv_lp1_glide_tested(&glide, ring, &memory, x + filtered, y + filtered, n - filtered, &last,
-                                        &last_count);
+        hv_lp1_skip_samples(channels, filtered);
+        filtered += hv_lp1_glide_tested(&glide, ring, channels, n - filtered, &last, &last_count);
     }
-    state->prev_output = memory.prev_output;
-    state->prev_integrator_input = memory.prev_integrator_input;
+    hv_lp1_give_memory(channels);
     hv_lp1_keep_records(coeffs, last, last_count - 1);
     return filtered;
 }
 
-// The glide routine of each build of the block routine; the caller has
+static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x,
+                                                      float* y, int n, float g) {
+    hv_lp1_mono channels;
+    channels.record = state;
+    channels.x = x;
+    channels.y = y;
+    return hv_lp1_glide_channels(coeffs, &channels, n, g);
+}
+
+// Both channels with the one glide: its smoothing and derivation once.
+static HV_ALWAYS_INLINE int hv_lp1_glide_block_stereo_inline(hv_lp1_coeffs* coeffs, hv_lp1_state* left,
+                                                             hv_lp1_state* right, const float* const x[2],
+                                                             float* const y[2], int n, float g) {
+    hv_lp1_stereo channels;
+    channels.record[0] = left;
+    channels.record[1] = right;
+    hv_lp1_take_buffers(&channels, x, y);
+    return hv_lp1_glide_channels(coeffs, &channels, n, g);
+}
+
+// The glide routines of each build of the block routines; the caller has
 // checked hv_lp1_glide_fits.
 int hv_lp1_glide_block_sse2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n, float g);
 int hv_lp1_glide_block_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n, float g);
+int hv_lp1_glide_block_stereo_sse2(hv_lp1_coeffs* coeffs, hv_lp1_state* left, hv_lp1_state* right,
+                                   const float* const x[2], float* const y[2], int n, float g);
+int hv_lp1_glide_block_stereo_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* left, hv_lp1_state* right,
+                                   const float* const x[2], float* const y[2], int n, float g);

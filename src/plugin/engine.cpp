@@ -50,40 +50,12 @@ void engineProcess(effectEngine* engine, const float* const* inputs, float* cons
     engineClearNonFinite(&engine->lpState);
 }
 
-// Audio thread: both channels over the same samples, the one that runs
-// first on a copy of the coefficients as they were at the start, so both
-// glide through the same values and the copies end the same. The glide is
-// computed twice; a stereo block of the DSP can take this function's place.
-static void engineProcessPair(effectEngine* engine, bool rightFirst, const float* left, float* leftOut,
-                              const float* right, float* rightOut, int n) {
-    hv_lp1_coeffs start = engine->lpCoeffs;
-    if (rightFirst) {
-        hv_lp1_process_block(&start, &engine->lpStateRight, right, rightOut, n);
-        hv_lp1_process_block(&engine->lpCoeffs, &engine->lpState, left, leftOut, n);
-    } else {
-        hv_lp1_process_block(&start, &engine->lpState, left, leftOut, n);
-        hv_lp1_process_block(&engine->lpCoeffs, &engine->lpStateRight, right, rightOut, n);
-    }
-}
-
-// A host may give one channel's output the other's input buffer (LV2 lets
-// it connect any input and output to one buffer): the channel that reads it
-// runs first; where both cross, the right input is copied aside a piece at
-// a time before the left output overwrites it.
+// Audio thread: both channels with the one glide. The block reads each
+// sample of both inputs before it writes either output's, so a host may
+// give any output any input's buffer (LV2 lets it connect any input and
+// output to one buffer), crossed channels included.
 void engineProcessStereo(effectEngine* engine, const float* const* inputs, float* const* outputs, int n) {
-    const bool leftOverwritesRight = outputs[0] == inputs[1];
-    const bool rightOverwritesLeft = outputs[1] == inputs[0];
-    if (leftOverwritesRight && rightOverwritesLeft) {
-        enum { piece = 64 };
-        float rightIn[piece];
-        for (int at = 0; at < n; at += piece) {
-            const int m = n - at < piece ? n - at : piece;
-            for (int i = 0; i < m; i++) rightIn[i] = inputs[1][at + i];
-            engineProcessPair(engine, false, inputs[0] + at, outputs[0] + at, rightIn, outputs[1] + at, m);
-        }
-    } else {
-        engineProcessPair(engine, leftOverwritesRight, inputs[0], outputs[0], inputs[1], outputs[1], n);
-    }
+    hv_lp1_process_block_stereo(&engine->lpCoeffs, &engine->lpState, &engine->lpStateRight, inputs, outputs, n);
     engineClearNonFinite(&engine->lpState);
     engineClearNonFinite(&engine->lpStateRight);
 }

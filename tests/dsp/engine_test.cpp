@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "signal_helpers.h"
@@ -205,17 +206,19 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineRecovery, ::testing::ValuesIn(poisonCases)
 // crossing block ends. Its digest is fixed: a contracted multiply-add or a
 // reordered sum anywhere in the signal path changes it. The matrix script
 // reads HV_FP_DIGEST_FILE to compare the builds with each other.
-// The digest of a long render: five sample rates, random block sizes and
-// targets.
-std::string longRenderDigest() {
+// The digests of a long render: five sample rates, random block sizes and
+// targets. Mono: the engine on the noise of seed 2026. Stereo: the stereo
+// block on that noise (left) and on the noise of seed 2027 (right), each
+// channel in place, with the mono render's schedule of blocks and targets.
+std::vector<std::string> longRenderDigests(int channels) {
     const float rates[] = {44100.0f, 48000.0f, 32000.0f, 96000.0f, 40081.0f};
     const float targets[] = {20.0f, 20.1f, 20000.0f, 1000.0f, 137.5f, 5000.0f, 19999.0f, 440.0f, 8000.0f, 60.0f};
-    Noise noise(2026);
+    Noise noise[2] = {Noise(2026), Noise(2027)};
     Noise schedule(99);
-    hv_test::Digest digest;
+    hv_test::Digest digest[2];
     effectEngine engine;
     engineInit(&engine);
-    std::vector<float> buffer(1024);
+    std::vector<float> buffer[2] = {std::vector<float>(1024), std::vector<float>(1024)};
     for (float rate : rates) {
         engineSetSampleRate(&engine, rate);
         engineReset(&engine);
@@ -224,15 +227,24 @@ std::string longRenderDigest() {
                 engineSetParameter(&engine, engineParamCutoff, targets[schedule.nextBits() % 10]);
             }
             const int n = 1 + (int)(schedule.nextBits() % 1024);
-            for (int i = 0; i < n; ++i) buffer[i] = noise.next();
-            float* p = buffer.data();
-            engineProcess(&engine, (const float* const*)&p, &p, n);
-            digest.add(p, (size_t)n);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < n; ++i) buffer[c][i] = noise[c].next();
+            float* p[2] = {buffer[0].data(), buffer[1].data()};
+            engineProcessChannels(&engine, channels, (const float* const*)p, p, n);
+            for (int c = 0; c < channels; ++c) digest[c].add(p[c], (size_t)n);
         }
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%016llx", (unsigned long long)digest.value());
-    return text;
+    std::vector<std::string> texts;
+    for (int c = 0; c < channels; ++c) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%016llx", (unsigned long long)digest[c].value());
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+std::string longRenderDigest() {
+    return longRenderDigests(1)[0];
 }
 
 const char* const knownDigest = "3c585bd9a759a2da";
@@ -258,6 +270,50 @@ TEST(EngineDigest, EveryGlidePathHasTheKnownDigest) {
             continue;
         }
         EXPECT_EQ(longRenderDigest(), knownDigest) << "glide path " << (int)path;
+    }
+    EXPECT_TRUE(hv_lp1_force_glide_path(hv_lp1_glide_fastest));
+}
+
+// The mono engine on the right channel's noise alone: what the stereo
+// render's right channel must give.
+std::string rightChannelMonoDigest() {
+    const float rates[] = {44100.0f, 48000.0f, 32000.0f, 96000.0f, 40081.0f};
+    const float targets[] = {20.0f, 20.1f, 20000.0f, 1000.0f, 137.5f, 5000.0f, 19999.0f, 440.0f, 8000.0f, 60.0f};
+    Noise noise(2027);
+    Noise schedule(99);
+    hv_test::Digest digest;
+    effectEngine engine;
+    engineInit(&engine);
+    std::vector<float> buffer(1024);
+    for (float rate : rates) {
+        engineSetSampleRate(&engine, rate);
+        engineReset(&engine);
+        for (int block = 0; block < 400; ++block) {
+            if (schedule.nextBits() % 4 == 0) {
+                engineSetParameter(&engine, engineParamCutoff, targets[schedule.nextBits() % 10]);
+            }
+            const int n = 1 + (int)(schedule.nextBits() % 1024);
+            for (int i = 0; i < n; ++i) buffer[i] = noise.next();
+            float* p = buffer.data();
+            engineProcess(&engine, (const float* const*)&p, &p, n);
+            digest.add(p, (size_t)n);
+        }
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%016llx", (unsigned long long)digest.value());
+    return text;
+}
+
+// The stereo block through the long render on each glide path: its left
+// channel has the mono digest, its right channel the mono engine's digest of
+// the right signal.
+TEST(EngineDigest, EachStereoChannelHasTheMonoDigestOnEveryGlidePath) {
+    const std::string right = rightChannelMonoDigest();
+    for (hv_lp1_glide_path path : {hv_lp1_glide_sse2, hv_lp1_glide_avx2, hv_lp1_glide_fastest}) {
+        if (!hv_lp1_force_glide_path(path)) continue;
+        const std::vector<std::string> digests = longRenderDigests(2);
+        EXPECT_EQ(digests[0], knownDigest) << "glide path " << (int)path << ", left";
+        EXPECT_EQ(digests[1], right) << "glide path " << (int)path << ", right";
     }
     EXPECT_TRUE(hv_lp1_force_glide_path(hv_lp1_glide_fastest));
 }

@@ -1,7 +1,8 @@
-// The lowpass's block operation against its per-sample operations: random
-// glides, snaps, redirections and block sizes, in place and not, must give
-// the same output bits and leave the same records, also for records outside
-// the range the callers hand over.
+// The lowpass's block operations, mono and stereo, against its per-sample
+// operations: random glides, snaps, redirections and block sizes, in place
+// and not (and for stereo every way two channels' buffers may be shared),
+// must give the same output bits and leave the same records, also for
+// records outside the range the callers hand over.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -63,6 +64,64 @@ bool sameRecord(const Record& a, const Record& b) {
     return ::testing::AssertionSuccess();
 }
 
+// How the stereo block's four buffers are shared: which of three buffers
+// each port is given (LV2 lets a host connect any input and any output to
+// one buffer).
+struct StereoSharing {
+    const char* what;
+    int inLeft, outLeft, inRight, outRight;
+};
+
+const StereoSharing stereoSharings[] = {
+    {"four buffers", 0, 1, 2, 3},
+    {"each channel in place", 0, 0, 2, 2},
+    {"the left output on the right input", 0, 1, 1, 3},
+    {"the right output on the left input", 0, 1, 2, 0},
+    {"crossed", 0, 1, 1, 0},
+    {"both inputs and the left output on one buffer", 0, 0, 0, 1},
+    {"both inputs and the right output on one buffer", 0, 1, 0, 0},
+};
+
+// The stereo block against each channel's per-sample operations: both
+// channels' output bits, their memories, and the one coefficient record,
+// which must end as the mono operations leave it. With both inputs on one
+// buffer, both channels hear the left signal.
+::testing::AssertionResult sameStereoBlock(hv_lp1_coeffs& coeffs, hv_lp1_state (&state)[2], hv_lp1_coeffs& reference,
+                                           hv_lp1_state (&referenceState)[2], const std::vector<float>& left,
+                                           const std::vector<float>& rightSignal, const StereoSharing& sharing) {
+    const size_t n = left.size();
+    const std::vector<float>& right = sharing.inLeft == sharing.inRight ? left : rightSignal;
+    std::vector<float> expected[2] = {std::vector<float>(n), std::vector<float>(n)};
+    hv_lp1_coeffs referenceRight = reference;
+    hv_test::lowpassPerSample(referenceRight, referenceState[1], right.data(), expected[1].data(), n);
+    hv_test::lowpassPerSample(reference, referenceState[0], left.data(), expected[0].data(), n);
+    std::vector<float> buffers[4] = {std::vector<float>(n, 7.0f), std::vector<float>(n, 7.0f),
+                                     std::vector<float>(n, 7.0f), std::vector<float>(n, 7.0f)};
+    buffers[sharing.inRight] = right;
+    buffers[sharing.inLeft] = left;
+    const float* x[2] = {buffers[sharing.inLeft].data(), buffers[sharing.inRight].data()};
+    float* y[2] = {buffers[sharing.outLeft].data(), buffers[sharing.outRight].data()};
+    hv_lp1_process_block_stereo(&coeffs, &state[0], &state[1], x, y, (int)n);
+    for (int c = 0; c < 2; ++c) {
+        for (size_t i = 0; i < n; ++i) {
+            if (!sameValue(y[c][i], expected[c][i])) {
+                return ::testing::AssertionFailure() << sharing.what << ", channel " << c << ", sample " << i << " of "
+                                                     << n << ": " << std::hexfloat << y[c][i] << " instead of "
+                                                     << expected[c][i];
+            }
+        }
+        if (!sameRecord(state[c], referenceState[c])) {
+            return ::testing::AssertionFailure() << sharing.what << ": channel " << c << "'s memory differs after "
+                                                 << n << " samples";
+        }
+    }
+    if (!sameRecord(coeffs, reference) || !sameRecord(coeffs, referenceRight)) {
+        return ::testing::AssertionFailure() << sharing.what << ": coefficient records differ after " << n
+                                             << " samples";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // A random session: new targets anywhere in the range, targets within the
 // snapping distance (the glide ends on its first step), the target in force
 // again, the smoothed value itself as target, redirections mid-glide, and
@@ -100,6 +159,44 @@ TEST(LowpassBlock, RandomGlidesEqualTheOperationsSampleBySample) {
     }
 }
 
+// The same kind of random session through the stereo block, the two
+// channels' signals different, each block with the next way of sharing the
+// buffers; every glide path this CPU has, forced in turn.
+TEST(LowpassBlock, RandomStereoGlidesEqualTheOperationsSampleBySampleOnEachChannel) {
+    const size_t sharings = sizeof stereoSharings / sizeof stereoSharings[0];
+    for (hv_lp1_glide_path path : {hv_lp1_glide_sse2, hv_lp1_glide_avx2, hv_lp1_glide_fastest})
+    for (float rate : {48000.0f, 44100.0f, 96000.0f, 8000.0f}) {
+        if (!hv_lp1_force_glide_path(path)) continue;
+        SCOPED_TRACE(::testing::Message() << "glide path " << (int)path << ", " << rate << " Hz");
+        Noise random((uint32_t)rate + 1u);
+        Noise leftSignal(9), rightSignal(10);
+        Filter start(rate, 1000.0f);
+        hv_lp1_coeffs coeffs = start.coeffs, reference = start.coeffs;
+        hv_lp1_state state[2] = {start.state, start.state}, referenceState[2] = {start.state, start.state};
+        for (int event = 0; event < 1200; ++event) {
+            const uint32_t choice = random.nextBits() >> 24;
+            float target = coeffs.cutoff;
+            if (choice < 100) {
+                target = 20.0f * std::pow(1000.0f, (random.next() + 1.0f) * 0.5f);
+            } else if (choice < 140) {
+                target = coeffs.smoothed_cutoff * (1.0f + 0.0009f * random.next());
+            } else if (choice < 160) {
+                target = coeffs.smoothed_cutoff;
+            } else if (choice < 170) {
+                target = 20.1f;
+            }
+            hv_lp1_set_cutoff(&coeffs, target);
+            hv_lp1_set_cutoff(&reference, target);
+            const uint32_t size = random.nextBits() >> 16;
+            const size_t n = 1 + ((size & 0x100u) ? size % 300u : size % 9u);
+            ASSERT_TRUE(sameStereoBlock(coeffs, state, reference, referenceState, leftSignal.block(n),
+                                        rightSignal.block(n), stereoSharings[(size_t)event % sharings]))
+                << "event " << event << ", target " << target;
+        }
+    }
+    EXPECT_TRUE(hv_lp1_force_glide_path(hv_lp1_glide_fastest));
+}
+
 // Records the callers never hand over (targets or smoothed values that are
 // not positive or not finite, a pole outside [0, 1]) still get exactly the
 // per-sample operations' bits.
@@ -130,6 +227,19 @@ TEST_P(LowpassBlockOddRecord, EqualsTheOperationsSampleBySample) {
     Filter reference = block;
     Noise signal(8);
     for (int n : {1, 3, 4, 5, 64, 700}) ASSERT_TRUE(sameBlock(block, reference, signal.block((size_t)n), false)) << n;
+}
+
+TEST_P(LowpassBlockOddRecord, StereoEqualsTheOperationsSampleBySampleOnEachChannel) {
+    Filter start(48000.0f, 1000.0f);
+    GetParam().spoil(&start.coeffs);
+    hv_lp1_coeffs coeffs = start.coeffs, reference = start.coeffs;
+    hv_lp1_state state[2] = {start.state, start.state}, referenceState[2] = {start.state, start.state};
+    Noise leftSignal(8), rightSignal(11);
+    for (size_t n : {1, 3, 4, 5, 64, 700}) {
+        ASSERT_TRUE(sameStereoBlock(coeffs, state, reference, referenceState, leftSignal.block(n),
+                                    rightSignal.block(n), stereoSharings[4]))
+            << n;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LowpassBlockOddRecord, ::testing::ValuesIn(oddRecordCases),
