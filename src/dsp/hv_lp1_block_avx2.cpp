@@ -6,22 +6,19 @@
 // run AVX2; elsewhere (AArch64) it is the four-lane glide.
 #include "hv_lp1_glide.h"
 
+int hv_lp1_glide_block_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n, float g) {
 #if defined(__AVX2__)
-int hv_lp1_glide_block_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n, float g) {
     return hv_lp1_glide_block_inline(coeffs, state, x, y, n, g);
-}
-
-int hv_lp1_glide_block_stereo_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* left, hv_lp1_state* right,
-                                   const float* const x[2], float* const y[2], int n, float g) {
-    return hv_lp1_glide_block_stereo_inline(coeffs, left, right, x, y, n, g);
-}
 #else
-int hv_lp1_glide_block_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n, float g) {
     return hv_lp1_glide_block_sse2(coeffs, state, x, y, n, g);
+#endif
 }
 
 int hv_lp1_glide_block_stereo_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* left, hv_lp1_state* right,
                                    const float* const x[2], float* const y[2], int n, float g) {
+#if defined(__AVX2__)
+    return hv_lp1_glide_block_stereo_inline(coeffs, left, right, x, y, n, g);
+#else
     return hv_lp1_glide_block_stereo_sse2(coeffs, left, right, x, y, n, g);
-}
 #endif
+}

@@ -15,6 +15,7 @@
 namespace {
 
 using hv_test::Noise;
+using hv_test::glidingEngine;
 using hv_test::readyEngine;
 using hv_test::render;
 using hv_test::sameBits;
@@ -69,10 +70,8 @@ TEST_P(EngineBlockSplit, SameOutputAsOneLongBlock) {
     Noise noise(2);
     const std::vector<float> in = noise.block(3000);
     // 20 kHz down to 20 Hz takes about 3300 samples at 48 kHz.
-    effectEngine whole = readyEngine(48000.0f, 20000.0f);
-    effectEngine split = readyEngine(48000.0f, 20000.0f);
-    engineSetParameter(&whole, engineParamCutoff, 20.0f);
-    engineSetParameter(&split, engineParamCutoff, 20.0f);
+    effectEngine whole = glidingEngine(48000.0f, 20000.0f, 20.0f);
+    effectEngine split = glidingEngine(48000.0f, 20000.0f, 20.0f);
     const std::vector<float> a = render(whole, in, 3000);
     const std::vector<float> b = render(split, in, GetParam());
     ASSERT_NE(whole.lpCoeffs.smoothed_cutoff, 20.0f) << "the glide must still run at the end";
@@ -85,10 +84,8 @@ INSTANTIATE_TEST_SUITE_P(BlockSizes, EngineBlockSplit, ::testing::Values(1, 7, 6
 TEST(EngineProcess, InPlaceGivesTheSameSamples) {
     Noise noise(3);
     const std::vector<float> in = noise.block(2048);
-    effectEngine separate = readyEngine(96000.0f, 400.0f);
-    effectEngine inPlace = readyEngine(96000.0f, 400.0f);
-    engineSetParameter(&separate, engineParamCutoff, 9000.0f);
-    engineSetParameter(&inPlace, engineParamCutoff, 9000.0f);
+    effectEngine separate = glidingEngine(96000.0f, 400.0f, 9000.0f);
+    effectEngine inPlace = glidingEngine(96000.0f, 400.0f, 9000.0f);
     const std::vector<float> expected = render(separate, in, 128);
     std::vector<float> buffer = in;
     for (size_t at = 0; at < buffer.size(); at += 128) {
@@ -210,10 +207,10 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineRecovery, ::testing::ValuesIn(poisonCases)
 // targets. Mono: the engine on the noise of seed 2026. Stereo: the stereo
 // block on that noise (left) and on the noise of seed 2027 (right), each
 // channel in place, with the mono render's schedule of blocks and targets.
-std::vector<std::string> longRenderDigests(int channels) {
+std::vector<std::string> longRenderDigests(int channels, uint32_t firstSeed = 2026) {
     const float rates[] = {44100.0f, 48000.0f, 32000.0f, 96000.0f, 40081.0f};
     const float targets[] = {20.0f, 20.1f, 20000.0f, 1000.0f, 137.5f, 5000.0f, 19999.0f, 440.0f, 8000.0f, 60.0f};
-    Noise noise[2] = {Noise(2026), Noise(2027)};
+    Noise noise[2] = {Noise(firstSeed), Noise(firstSeed + 1)};
     Noise schedule(99);
     hv_test::Digest digest[2];
     effectEngine engine;
@@ -276,33 +273,7 @@ TEST(EngineDigest, EveryGlidePathHasTheKnownDigest) {
 
 // The mono engine on the right channel's noise alone: what the stereo
 // render's right channel must give.
-std::string rightChannelMonoDigest() {
-    const float rates[] = {44100.0f, 48000.0f, 32000.0f, 96000.0f, 40081.0f};
-    const float targets[] = {20.0f, 20.1f, 20000.0f, 1000.0f, 137.5f, 5000.0f, 19999.0f, 440.0f, 8000.0f, 60.0f};
-    Noise noise(2027);
-    Noise schedule(99);
-    hv_test::Digest digest;
-    effectEngine engine;
-    engineInit(&engine);
-    std::vector<float> buffer(1024);
-    for (float rate : rates) {
-        engineSetSampleRate(&engine, rate);
-        engineReset(&engine);
-        for (int block = 0; block < 400; ++block) {
-            if (schedule.nextBits() % 4 == 0) {
-                engineSetParameter(&engine, engineParamCutoff, targets[schedule.nextBits() % 10]);
-            }
-            const int n = 1 + (int)(schedule.nextBits() % 1024);
-            for (int i = 0; i < n; ++i) buffer[i] = noise.next();
-            float* p = buffer.data();
-            engineProcess(&engine, (const float* const*)&p, &p, n);
-            digest.add(p, (size_t)n);
-        }
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%016llx", (unsigned long long)digest.value());
-    return text;
-}
+std::string rightChannelMonoDigest() { return longRenderDigests(1, 2027)[0]; }
 
 // The stereo block through the long render on each glide path: its left
 // channel has the mono digest, its right channel the mono engine's digest of

@@ -11,6 +11,7 @@
 
 #include "hv_lp1.h"
 #include "signal_helpers.h"
+#include "stereo_sharings.h"
 
 namespace {
 
@@ -64,23 +65,9 @@ bool sameRecord(const Record& a, const Record& b) {
     return ::testing::AssertionSuccess();
 }
 
-// How the stereo block's four buffers are shared: which of three buffers
-// each port is given (LV2 lets a host connect any input and any output to
-// one buffer).
-struct StereoSharing {
-    const char* what;
-    int inLeft, outLeft, inRight, outRight;
-};
-
-const StereoSharing stereoSharings[] = {
-    {"four buffers", 0, 1, 2, 3},
-    {"each channel in place", 0, 0, 2, 2},
-    {"the left output on the right input", 0, 1, 1, 3},
-    {"the right output on the left input", 0, 1, 2, 0},
-    {"crossed", 0, 1, 1, 0},
-    {"both inputs and the left output on one buffer", 0, 0, 0, 1},
-    {"both inputs and the right output on one buffer", 0, 1, 0, 0},
-};
+// How the stereo block's buffers may be shared, as a host may share them.
+using hv_test::StereoSharing;
+using hv_test::stereoSharings;
 
 // The stereo block against each channel's per-sample operations: both
 // channels' output bits, their memories, and the one coefficient record,

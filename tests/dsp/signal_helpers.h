@@ -64,6 +64,13 @@ inline effectEngine readyEngine(float sampleRate, float cutoff) {
     return engine;
 }
 
+// An engine settled at `from` Hz that has just been sent `to`: gliding.
+inline effectEngine glidingEngine(float sampleRate, float from, float to) {
+    effectEngine engine = readyEngine(sampleRate, from);
+    engineSetParameter(&engine, engineParamCutoff, to);
+    return engine;
+}
+
 // A lowpass prepared as the engine prepares it: init, target, rate, resets.
 struct Lowpass {
     hv_lp1_coeffs coeffs;

@@ -14,6 +14,7 @@
 
 #include "host_doubles.h"
 #include "lv2_host.h"
+#include "stereo_sharings.h"
 #include "vst3_render.h"
 
 using namespace hv_test;
@@ -255,23 +256,10 @@ TEST(Lv2SameBits, AChangeGlidesAndMeetsTheSettledRender) {
 // bits for the signal its input port held, block after block, the cutoff
 // changing between them.
 TEST(Lv2Stereo, PortsSharingBuffersInAnyWayPlayTheMonoBits) {
-    struct Sharing {
-        const char* what;
-        int inLeft, outLeft, inRight, outRight;  // which of four buffers each port is given
-    };
-    const Sharing cases[] = {
-        {"four buffers", 0, 1, 2, 3},
-        {"each channel in place", 0, 0, 2, 2},
-        {"the left output on the right input", 0, 1, 1, 3},
-        {"the right output on the left input", 0, 1, 2, 0},
-        {"crossed", 0, 1, 1, 0},
-        {"both inputs and the left output on one buffer", 0, 0, 0, 1},
-        {"both inputs and the right output on one buffer", 0, 1, 0, 0},
-    };
     const int frames = 3000, block = 500;
     const std::vector<float> left = noise(frames, 48), right = noise(frames, 49);
     auto change = [](int b, const void*) { return b % 2 ? 300.0f : 9000.0f; };
-    for (const Sharing& c : cases) {
+    for (const StereoSharing& c : stereoSharings) {
         std::vector<std::vector<float>> buffers(4, std::vector<float>(frames, 0.0f));
         buffers[(size_t)c.inLeft] = left;
         if (c.inRight != c.inLeft) buffers[(size_t)c.inRight] = right;
