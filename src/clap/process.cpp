@@ -63,22 +63,15 @@ void silenceOthers(const clap_process_t* process, const filteredChannels& filter
     }
 }
 
-// Audio thread: samples [from, to) of the block. The engine counts in int:
-// a longer piece goes in parts, which the per-sample coefficients make the
-// same as one.
+// Audio thread: samples [from, to) of the block.
 void filterPiece(clapPlugin* plugin, const filteredChannels& channels, uint32_t from, uint32_t to) {
-    const uint32_t part = 1u << 30;
-    while (from < to) {
-        const uint32_t n = to - from < part ? to - from : part;
-        const float* inputs[2] = {nullptr, nullptr};
-        float* outputs[2] = {nullptr, nullptr};
-        for (int c = 0; c < channels.count; c++) {
-            inputs[c] = channels.inputs[c] + from;
-            outputs[c] = channels.outputs[c] + from;
-        }
-        engineProcessChannels(&plugin->instance.engine, channels.count, inputs, outputs, (int)n);
-        from += n;
+    const float* inputs[2] = {nullptr, nullptr};
+    float* outputs[2] = {nullptr, nullptr};
+    for (int c = 0; c < channels.count; c++) {
+        inputs[c] = channels.inputs[c] + from;
+        outputs[c] = channels.outputs[c] + from;
     }
+    engineProcessChannels(&plugin->instance.engine, channels.count, inputs, outputs, to - from);
 }
 
 }  // namespace

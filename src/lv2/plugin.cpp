@@ -65,17 +65,9 @@ void lv2Run(LV2_Handle instance, uint32_t sampleCount) {
         plugin->settlePending = 0;
     }
 
-    // The engine counts in int: a longer block goes in pieces, which the
-    // per-sample coefficients make the same as one.
     const float* inputs[2] = {plugin->ports[lv2PortInput], stereo ? plugin->ports[lv2PortInputRight] : nullptr};
     float* outputs[2] = {plugin->ports[lv2PortOutput], stereo ? plugin->ports[lv2PortOutputRight] : nullptr};
-    const uint32_t piece = 1u << 30;
-    while (sampleCount > 0) {
-        const uint32_t n = sampleCount < piece ? sampleCount : piece;
-        engineProcessChannels(&plugin->instance.engine, plugin->channels, inputs, outputs, (int)n);
-        for (int c = 0; c < plugin->channels; c++) inputs[c] += n, outputs[c] += n;
-        sampleCount -= n;
-    }
+    engineProcessChannels(&plugin->instance.engine, plugin->channels, inputs, outputs, sampleCount);
 }
 
 // Main thread. Nothing to stop: the engine holds no resources.

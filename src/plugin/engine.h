@@ -31,9 +31,18 @@ void engineProcess(effectEngine* engine, const float* const* inputs, float* cons
 // channel alone. Any output may be any input's buffer (inputs[c] equal to
 // outputs[c], or the channels crossed).
 void engineProcessStereo(effectEngine* engine, const float* const* inputs, float* const* outputs, int n);
-// Audio thread: engineProcess for 1 channel, engineProcessStereo for 2.
+// Audio thread: engineProcess for 1 channel, engineProcessStereo for 2, over
+// any count a host's block may have. The engine counts in int: a longer
+// block goes in pieces, which the per-sample coefficients make the same as
+// one.
 inline void engineProcessChannels(effectEngine* engine, int channels, const float* const* inputs,
-                                  float* const* outputs, int n) {
-    if (channels == 2) engineProcessStereo(engine, inputs, outputs, n);
-    else engineProcess(engine, inputs, outputs, n);
+                                  float* const* outputs, uint32_t frames) {
+    const uint32_t piece = 1u << 30;
+    for (uint32_t at = 0; at < frames; at += piece) {
+        const int n = (int)(frames - at < piece ? frames - at : piece);
+        const float* in[2] = {inputs[0] + at, channels == 2 ? inputs[1] + at : nullptr};
+        float* out[2] = {outputs[0] + at, channels == 2 ? outputs[1] + at : nullptr};
+        if (channels == 2) engineProcessStereo(engine, in, out, n);
+        else engineProcess(engine, in, out, n);
+    }
 }

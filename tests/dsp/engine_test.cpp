@@ -227,7 +227,7 @@ std::vector<std::string> longRenderDigests(int channels, uint32_t firstSeed = 20
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < n; ++i) buffer[c][i] = noise[c].next();
             float* p[2] = {buffer[0].data(), buffer[1].data()};
-            engineProcessChannels(&engine, channels, (const float* const*)p, p, n);
+            engineProcessChannels(&engine, channels, (const float* const*)p, p, (uint32_t)n);
             for (int c = 0; c < channels; ++c) digest[c].add(p[c], (size_t)n);
         }
     }
