@@ -16,6 +16,11 @@
 // Run pinned to one core, e.g.  taskset -c 3 build/default/bench/hv_process_bench
 // (the stereo figures alone: --benchmark_filter='(engine|lv2run|clap)(_stereo)?(_automated)?/(32|512)$')
 // (HV_BUNDLE selects another bundle). Repetitions are interleaved at random.
+// A launch's figures hold for that launch's memory layout: the same modules
+// have given a gliding CLAP block of 32 samples 261 ns in one launch and
+// 303 ns in the next (settled 168 and 221), the layout moved by nothing but
+// the length of a module's path in the environment. Compare the minimum of
+// several launches, each build's launches interleaved with the other's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

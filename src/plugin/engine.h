@@ -38,6 +38,12 @@ void engineProcessStereo(effectEngine* engine, const float* const* inputs, float
 inline void engineProcessChannels(effectEngine* engine, int channels, const float* const* inputs,
                                   float* const* outputs, uint32_t frames) {
     const uint32_t piece = 1u << 30;
+    // The usual block: one piece, the host's own pointers.
+    if (frames <= piece) {
+        if (channels == 2) engineProcessStereo(engine, inputs, outputs, (int)frames);
+        else engineProcess(engine, inputs, outputs, (int)frames);
+        return;
+    }
     for (uint32_t at = 0; at < frames; at += piece) {
         const int n = (int)(frames - at < piece ? frames - at : piece);
         const float* in[2] = {inputs[0] + at, channels == 2 ? inputs[1] + at : nullptr};
