@@ -38,8 +38,9 @@ void engineProcessStereo(effectEngine* engine, const float* const* inputs, float
 inline void engineProcessChannels(effectEngine* engine, int channels, const float* const* inputs,
                                   float* const* outputs, uint32_t frames) {
     const uint32_t piece = 1u << 30;
-    // The usual block: one piece, the host's own pointers.
-    if (frames <= piece) {
+    // The usual block: one piece, the host's own pointers. An empty one, as
+    // a longer one, goes to the loop.
+    if (frames > 0 && frames <= piece) {
         if (channels == 2) engineProcessStereo(engine, inputs, outputs, (int)frames);
         else engineProcess(engine, inputs, outputs, (int)frames);
         return;
