@@ -15,11 +15,15 @@
 
 // For the few routines of a hot loop that must be inlined whatever the
 // compiler's size limits say: values that cross them stay in registers.
+// HV_NEVER_INLINE for a rare path that would otherwise crowd a hot one's
+// registers.
 #if defined(_MSC_VER) && !defined(__clang__)
 #define HV_ALWAYS_INLINE __forceinline
+#define HV_NEVER_INLINE __declspec(noinline)
 #include <intrin.h>
 #else
 #define HV_ALWAYS_INLINE inline __attribute__((always_inline))
+#define HV_NEVER_INLINE __attribute__((noinline))
 #endif
 
 #if defined(__aarch64__)
@@ -95,6 +99,11 @@ static inline hv_f4 hv_f4_below_or(hv_f4 x, hv_f4 cap) {
 // Per lane all ones where a <= b, else zero; false when a NaN is involved.
 static inline hv_u4 hv_f4_le(hv_f4 a, hv_f4 b) {
     return _mm_castps_si128(_mm_cmple_ps(a, b));
+}
+
+// Per lane all ones where a < b, else zero; false when a NaN is involved.
+static inline hv_u4 hv_f4_lt(hv_f4 a, hv_f4 b) {
+    return _mm_castps_si128(_mm_cmplt_ps(a, b));
 }
 
 // ---------------------------------------------------------- bit operations

@@ -77,6 +77,11 @@ static inline hv_u4 hv_f4_le(hv_f4 a, hv_f4 b) {
     return vcleq_f32(a, b);
 }
 
+// Per lane all ones where a < b, else zero; false when a NaN is involved.
+static inline hv_u4 hv_f4_lt(hv_f4 a, hv_f4 b) {
+    return vcltq_f32(a, b);
+}
+
 // ---------------------------------------------------------- bit operations
 
 static inline hv_f4 hv_f4_and(hv_f4 a, hv_f4 b) {

@@ -1,4 +1,4 @@
-// The glide of hv_lp1_glide.h built for x86-64 CPUs with AVX2 (this file
+// The block routine of hv_lp1_glide.h built for x86-64 CPUs with AVX2 (this file
 // alone takes -mavx2, never fused multiply-add): eight samples' coefficients
 // derived in one 256-bit register, the same operations in the same order per
 // lane, and the three-operand encodings that need no register copies.
@@ -6,19 +6,19 @@
 // run AVX2; elsewhere (AArch64) it is the four-lane glide.
 #include "hv_lp1_glide.h"
 
-int hv_lp1_glide_block_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n, float g) {
+void hv_lp1_process_block_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n) {
 #if defined(__AVX2__)
-    return hv_lp1_glide_block_inline(coeffs, state, x, y, n, g);
+    hv_lp1_process_block_inline(coeffs, state, x, y, n);
 #else
-    return hv_lp1_glide_block_sse2(coeffs, state, x, y, n, g);
+    hv_lp1_process_block_sse2(coeffs, state, x, y, n);
 #endif
 }
 
-int hv_lp1_glide_block_stereo_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* left, hv_lp1_state* right,
-                                   const float* const x[2], float* const y[2], int n, float g) {
+void hv_lp1_process_block_stereo_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* left, hv_lp1_state* right,
+                                      const float* const x[2], float* const y[2], int n) {
 #if defined(__AVX2__)
-    return hv_lp1_glide_block_stereo_inline(coeffs, left, right, x, y, n, g);
+    hv_lp1_process_block_stereo_inline(coeffs, left, right, x, y, n);
 #else
-    return hv_lp1_glide_block_stereo_sse2(coeffs, left, right, x, y, n, g);
+    hv_lp1_process_block_stereo_sse2(coeffs, left, right, x, y, n);
 #endif
 }

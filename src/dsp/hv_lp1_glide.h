@@ -51,34 +51,49 @@
 // fl(d * d) <= threshold with d = fl(s' - T): a bound whose square exceeds
 // the threshold by 2^-10 of it never snaps.
 typedef struct hv_lp1_distance_bound {
-    float distance;  // no more than the true distance at the start
-    float error8;    // 2^-19 T
-    float limit;     // threshold (1 + 2^-10), at least 2^-60 (no flushed squares)
+    hv_f4 distance;  // no more than the true distance at the start
+    hv_f4 error8;    // 2^-19 T
+    hv_f4 limit;     // threshold (1 + 2^-10), at least 2^-60 (no flushed squares)
 } hv_lp1_distance_bound;
 
-static inline float hv_lp1_magnitude(float v) {
-    return hv_float(hv_bits(v) & 0x7FFFFFFFu);
-}
-
-// Below a target of 1 (no cutoff the callers hand over) or with a threshold
-// beyond the float range, the bound is zero: every group takes the tests.
-static inline hv_lp1_distance_bound hv_lp1_distance_bound_start(float value, float target, float threshold) {
+// Lane by lane, for the glide's lanes [fc, fp, fc, fp] at once. Below a
+// target of 1 (no cutoff the callers hand over) or with a threshold beyond
+// the float range, a lane's bound is zero: every group takes the tests.
+static inline hv_lp1_distance_bound hv_lp1_distance_bound_start(hv_f4 value, hv_f4 target, hv_f4 threshold) {
     hv_lp1_distance_bound b;
-    const float limit = threshold * (1.0f + 0x1p-10f);
-    b.limit = limit >= 0x1p-60f ? limit : 0x1p-60f;
-    b.error8 = target * 0x1p-19f;
-    // fl(value - target) is within u of the distance: shrink by 2^-20. A NaN
-    // threshold fails the test below too.
-    b.distance = target >= 1.0f && limit < INFINITY ? hv_lp1_magnitude(value - target) * (1.0f - 0x1p-20f) : 0.0f;
+    const hv_f4 limit = hv_f4_mul(threshold, hv_f4_set(1.0f + 0x1p-10f));
+    const hv_f4 least = hv_f4_set(0x1p-60f);
+    // A NaN threshold fails least <= limit too, and takes least.
+    b.limit = hv_float4(hv_select4(hv_f4_le(least, limit), hv_bits4(limit), hv_bits4(least)));
+    b.error8 = hv_f4_mul(target, hv_f4_set(0x1p-19f));
+    // fl(value - target) is within u of the distance: shrink by 2^-20.
+    const hv_f4 magnitude = hv_f4_and(hv_f4_sub(value, target), hv_float4(hv_u4_set(0x7FFFFFFFu)));
+    const hv_u4 bounded = hv_u4_and(hv_f4_le(hv_f4_set(1.0f), target), hv_f4_lt(limit, hv_f4_set(INFINITY)));
+    b.distance = hv_float4(hv_u4_and(bounded, hv_bits4(hv_f4_mul(magnitude, hv_f4_set(1.0f - 0x1p-20f)))));
     return b;
 }
 
-// Whether the bound proves that no step of the first groups groups of eight
-// snaps, given pole8_power, the bound's pole to the power 8 * groups (the
-// bound falls with every step: its last step is the nearest).
+// Whether the bound proves, in every lane, that no step of the first groups
+// groups of eight snaps, given pole8_power, the bound's pole to the power
+// 8 * groups (the bound falls with every step: its last step is the nearest).
 static inline bool hv_lp1_distance_bound_far(const hv_lp1_distance_bound* b, float pole8_power, int groups) {
-    const float distance = (b->distance * pole8_power) - (b->error8 * (float)groups);
-    return distance > 0.0f && (distance * distance) > b->limit;
+    const hv_f4 distance = hv_f4_sub(hv_f4_mul(b->distance, hv_f4_set(pole8_power)),
+                                     hv_f4_mul(b->error8, hv_f4_set((float)groups)));
+    return hv_u4_all_set(hv_u4_and(hv_f4_lt(hv_f4_set(0.0f), distance),
+                                   hv_f4_lt(b->limit, hv_f4_mul(distance, distance))));
+}
+
+// A power of the bound's pole (shrunk by 2^-18, hv_lp1_distance_bound) for a
+// test over groups groups: the pole to the power 8 times groups rounded up to
+// a power of two, which is no more than the power 8 * groups itself, so the
+// test stays a proof. Few instructions: they stand between two blocks.
+static inline float hv_lp1_bound_power(float smoothing_coeff, int groups) {
+    const float pole = smoothing_coeff * (1.0f - 0x1p-18f);
+    const float pole2 = pole * pole;
+    const float pole4 = pole2 * pole2;
+    float power = pole4 * pole4;
+    for (int covered = 1; covered < groups; covered *= 2) power *= power;
+    return power;
 }
 
 // The smoother of a glide, both values side by side: lanes [fc, fp, fc, fp].
@@ -367,11 +382,11 @@ static HV_ALWAYS_INLINE void hv_lp1_filter_sample(const hv_lp1_coeffs* coeffs, h
 // prewarping angle is at least +0, the capped angle at most
 // hv_tan_angle_cap, and the tangent needs no floor; a value equal to its
 // target steps onto itself. A record outside this range (which the callers
-// never hand over) takes the operations sample by sample.
-static inline bool hv_lp1_glide_fits(const hv_lp1_coeffs* coeffs, float g) {
-    return hv_lp1_positive_finite(coeffs->pi_over_fs) && coeffs->smoothing_coeff >= 0.0f &&
-           coeffs->smoothing_coeff <= 1.0f && hv_lp1_positive_finite(coeffs->cutoff) && hv_lp1_positive_finite(g) &&
-           hv_lp1_positive_finite(coeffs->smoothed_cutoff) && hv_lp1_positive_finite(coeffs->smoothed_prewarp_freq);
+// never hand over) takes the operations sample by sample. values holds the
+// smoothed values and their targets, [fc, fp, cutoff, g], tested at once.
+static inline bool hv_lp1_glide_fits(hv_f4 values, float pi_over_fs, float smoothing_coeff) {
+    return hv_u4_all_set(hv_u4_and(hv_f4_lt(hv_f4_set(0.0f), values), hv_f4_lt(values, hv_f4_set(INFINITY)))) &&
+           hv_lp1_positive_finite(pi_over_fs) && smoothing_coeff >= 0.0f && smoothing_coeff <= 1.0f;
 }
 
 // The groups in flight: one being filtered, one derived, one smoothed.
@@ -506,7 +521,7 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_tested(hv_lp1_glide* glide, hv_lp1_grou
 // glide lasts; returns how many. Afterwards the records are those of the
 // last sample filtered, and if fewer than n were taken the filter is settled.
 template <typename Channels>
-static HV_ALWAYS_INLINE int hv_lp1_glide_channels(hv_lp1_coeffs* coeffs, Channels* channels, int n, float g) {
+static HV_ALWAYS_INLINE int hv_lp1_glide_any(hv_lp1_coeffs* coeffs, Channels* channels, int n, float g) {
     const float cutoff = hv_lp1_read(&coeffs->cutoff);
     const float cutoff_threshold = (coeffs->sticky_thresh_sq * cutoff) * cutoff;
     const float prewarp_threshold = (coeffs->sticky_thresh_sq * g) * g;
@@ -535,27 +550,17 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_channels(hv_lp1_coeffs* coeffs, Channel
 
     // How many groups the bounds prove free of snaps, counted on a short
     // chain of its own before the glide's.
-    hv_lp1_distance_bound cutoff_bound = hv_lp1_distance_bound_start(smoothed_cutoff, cutoff, cutoff_threshold);
-    hv_lp1_distance_bound prewarp_bound = hv_lp1_distance_bound_start(smoothed_prewarp_freq, g, prewarp_threshold);
-    const float pole = coeffs->smoothing_coeff * (1.0f - 0x1p-18f);
-    const float pole2 = pole * pole;
-    const float pole4 = pole2 * pole2;
-    const float pole8 = pole4 * pole4;
+    const hv_lp1_distance_bound bound = hv_lp1_distance_bound_start(glide.chain, glide.target, glide.threshold);
+    const float pole8 = hv_lp1_bound_power(coeffs->smoothing_coeff, 1);
     const int groups = (n + 7) / 8;
-    // Usually the whole block: one test, with the power taken by squaring.
-    float power = 1.0f, base = pole8;
-    for (unsigned e = (unsigned)groups; e != 0; e >>= 1) {
-        if (e & 1u) power *= base;
-        base *= base;
-    }
+    // Usually the whole block: one test.
+    float power = hv_lp1_bound_power(coeffs->smoothing_coeff, groups);
     int far_groups = groups;
-    if (!(hv_lp1_distance_bound_far(&cutoff_bound, power, groups) &&
-          hv_lp1_distance_bound_far(&prewarp_bound, power, groups))) {
+    if (!hv_lp1_distance_bound_far(&bound, power, groups)) {
         // Near the glide's end: group by group.
         far_groups = 0;
         power = pole8;
-        while (far_groups < groups && hv_lp1_distance_bound_far(&cutoff_bound, power, far_groups + 1) &&
-               hv_lp1_distance_bound_far(&prewarp_bound, power, far_groups + 1)) {
+        while (far_groups < groups && hv_lp1_distance_bound_far(&bound, power, far_groups + 1)) {
             ++far_groups;
             power *= pole8;
         }
@@ -585,31 +590,139 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_channels(hv_lp1_coeffs* coeffs, Channel
     return filtered;
 }
 
-static HV_ALWAYS_INLINE int hv_lp1_glide_block_inline(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x,
-                                                      float* y, int n, float g) {
+// hv_lp1_glide_any on its own, for glides that the block's usual path does
+// not take: inlined there, its rare branches would crowd the usual one's
+// registers (the compiler keeps values for them in memory across the
+// block's start). Takes the channels' fields, not their address, which
+// would keep the caller's filter memory out of registers.
+static HV_NEVER_INLINE int hv_lp1_glide_any_mono(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y,
+                                                 int n, float g) {
     hv_lp1_mono channels;
     channels.record = state;
     channels.x = x;
     channels.y = y;
-    return hv_lp1_glide_channels(coeffs, &channels, n, g);
+    return hv_lp1_glide_any(coeffs, &channels, n, g);
+}
+
+static HV_NEVER_INLINE int hv_lp1_glide_any_stereo(hv_lp1_coeffs* coeffs, hv_lp1_state* left, hv_lp1_state* right,
+                                                   const float* x0, const float* x1, float* y0, float* y1, int n,
+                                                   float g) {
+    hv_lp1_stereo channels;
+    channels.record[0] = left;
+    channels.record[1] = right;
+    channels.x[0] = x0;
+    channels.x[1] = x1;
+    channels.y[0] = y0;
+    channels.y[1] = y1;
+    return hv_lp1_glide_any(coeffs, &channels, n, g);
+}
+
+static HV_ALWAYS_INLINE int hv_lp1_glide_apart(hv_lp1_coeffs* coeffs, const hv_lp1_mono* channels, int n, float g) {
+    return hv_lp1_glide_any_mono(coeffs, channels->record, channels->x, channels->y, n, g);
+}
+
+static HV_ALWAYS_INLINE int hv_lp1_glide_apart(hv_lp1_coeffs* coeffs, const hv_lp1_stereo* channels, int n, float g) {
+    return hv_lp1_glide_any_stereo(coeffs, channels->record[0], channels->record[1], channels->x[0], channels->x[1],
+                                   channels->y[0], channels->y[1], n, g);
+}
+
+// The usual glide: a block that the bounds prove free of snaps throughout,
+// in the pipeline alone; any other goes to hv_lp1_glide_any, whose result
+// is the same for this one too. -1, with nothing done, for a record that
+// hv_lp1_glide_fits refuses, tested on the values the glide reads anyway.
+template <typename Channels>
+static HV_ALWAYS_INLINE int hv_lp1_glide_channels(hv_lp1_coeffs* coeffs, Channels* channels, int n, float g) {
+    const float cutoff = hv_lp1_read(&coeffs->cutoff);
+    const float smoothed_cutoff = hv_lp1_read(&coeffs->smoothed_cutoff);
+    const float smoothed_prewarp_freq = hv_lp1_read(&coeffs->smoothed_prewarp_freq);
+    const float smoothing_coeff = coeffs->smoothing_coeff;
+    hv_lp1_glide glide;
+    glide.target = hv_f4_set_pair(cutoff, g);
+    glide.chain = hv_f4_set_pair(smoothed_cutoff, smoothed_prewarp_freq);
+    glide.pi_over_fs = coeffs->pi_over_fs;
+    if (!hv_lp1_glide_fits(hv_f4_low_halves(glide.chain, glide.target), glide.pi_over_fs, smoothing_coeff)) return -1;
+    const float cutoff_threshold = (coeffs->sticky_thresh_sq * cutoff) * cutoff;
+    const float prewarp_threshold = (coeffs->sticky_thresh_sq * g) * g;
+    glide.pole = hv_f4_set(smoothing_coeff);
+
+    // The steps of group 0 first: the block's longest chain starts at once.
+    hv_lp1_group ring[hv_lp1_ring_size];
+    hv_f4 chain0 = glide.chain;
+    hv_f8 fc0, fp0;
+    hv_lp1_far_smooth_group(&chain0, glide.target, glide.pole, &ring[0], &fc0, &fp0);
+
+    const hv_lp1_distance_bound bound = hv_lp1_distance_bound_start(
+        glide.chain, glide.target, hv_f4_set_pair(cutoff_threshold, prewarp_threshold));
+    const int groups = (n + 7) / 8;
+    if (!hv_lp1_distance_bound_far(&bound, hv_lp1_bound_power(coeffs->smoothing_coeff, groups), groups)) {
+        return hv_lp1_glide_apart(coeffs, channels, n, g);
+    }
+    hv_lp1_take_memory(channels);
+    hv_lp1_glide_far(&glide, ring, chain0, fc0, fp0, channels, groups, n - 8 * (groups - 1), coeffs);
+    hv_lp1_give_memory(channels);
+    return n;
+}
+
+// The block routine of one channel or two: one coefficient update per
+// sample, whatever the number of channels it serves. Each build of it
+// (hv_lp1_block.cpp, hv_lp1_block_avx2.cpp) holds its glide inline, so that
+// a block's start passes one call, not two: what lies between two blocks'
+// recursions delays the next one's start.
+template <typename Channels>
+static HV_ALWAYS_INLINE void hv_lp1_process_channels(hv_lp1_coeffs* coeffs, Channels* channels, int n) {
+    int i = 0;
+    if (n > 0 && !hv_lp1_is_settled(coeffs)) {
+        const float g = hv_lp1_prewarp_target(coeffs);
+        i = hv_lp1_glide_channels(coeffs, channels, n, g);
+        if (i == n) return;
+        if (i < 0) {
+            // A record the glide does not take: the operations sample by sample.
+            i = 0;
+            hv_lp1_take_memory(channels);
+            for (; i < n; ++i) {
+                hv_lp1_do_update_coeffs(coeffs, false);
+                hv_lp1_filter_sample(coeffs, channels, i);
+            }
+            hv_lp1_give_memory(channels);
+            return;
+        }
+    }
+    // Settled: the target cannot change inside a block, so every further
+    // coefficient update would write nothing; only the output equation is
+    // left, its coefficients and memory in registers.
+    hv_lp1_coeffs c;
+    c.input_coeff = hv_lp1_read(&coeffs->input_coeff);
+    c.feedback_coeff = hv_lp1_read(&coeffs->feedback_coeff);
+    c.rcp_cutoff = hv_lp1_read(&coeffs->rcp_cutoff);
+    hv_lp1_take_memory(channels);
+    for (; i < n; ++i) hv_lp1_filter_sample(&c, channels, i);
+    hv_lp1_give_memory(channels);
+}
+
+static HV_ALWAYS_INLINE void hv_lp1_process_block_inline(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x,
+                                                         float* y, int n) {
+    hv_lp1_mono channels;
+    channels.record = state;
+    channels.x = x;
+    channels.y = y;
+    hv_lp1_process_channels(coeffs, &channels, n);
 }
 
 // Both channels with the one glide: its smoothing and derivation once.
-static HV_ALWAYS_INLINE int hv_lp1_glide_block_stereo_inline(hv_lp1_coeffs* coeffs, hv_lp1_state* left,
-                                                             hv_lp1_state* right, const float* const x[2],
-                                                             float* const y[2], int n, float g) {
+static HV_ALWAYS_INLINE void hv_lp1_process_block_stereo_inline(hv_lp1_coeffs* coeffs, hv_lp1_state* left,
+                                                                hv_lp1_state* right, const float* const x[2],
+                                                                float* const y[2], int n) {
     hv_lp1_stereo channels;
     channels.record[0] = left;
     channels.record[1] = right;
     hv_lp1_take_buffers(&channels, x, y);
-    return hv_lp1_glide_channels(coeffs, &channels, n, g);
+    hv_lp1_process_channels(coeffs, &channels, n);
 }
 
-// The glide routines of each build of the block routines; the caller has
-// checked hv_lp1_glide_fits.
-int hv_lp1_glide_block_sse2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n, float g);
-int hv_lp1_glide_block_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n, float g);
-int hv_lp1_glide_block_stereo_sse2(hv_lp1_coeffs* coeffs, hv_lp1_state* left, hv_lp1_state* right,
-                                   const float* const x[2], float* const y[2], int n, float g);
-int hv_lp1_glide_block_stereo_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* left, hv_lp1_state* right,
-                                   const float* const x[2], float* const y[2], int n, float g);
+// The block routines of each instruction set's build.
+void hv_lp1_process_block_sse2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n);
+void hv_lp1_process_block_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* state, const float* x, float* y, int n);
+void hv_lp1_process_block_stereo_sse2(hv_lp1_coeffs* coeffs, hv_lp1_state* left, hv_lp1_state* right,
+                                      const float* const x[2], float* const y[2], int n);
+void hv_lp1_process_block_stereo_avx2(hv_lp1_coeffs* coeffs, hv_lp1_state* left, hv_lp1_state* right,
+                                      const float* const x[2], float* const y[2], int n);

@@ -55,7 +55,7 @@ TEST_P(GlideBound, NeverClaimsAGroupInWhichTheSmootherSnaps) {
     int proven = 0;  // steps
     for (;;) {
         const hv_lp1_distance_bound bound =
-            hv_lp1_distance_bound_start(values[(size_t)proven], c.target, threshold);
+            hv_lp1_distance_bound_start(hv_f4_set(values[(size_t)proven]), hv_f4_set(c.target), hv_f4_set(threshold));
         float power = 1.0f;
         int farGroups = 0;
         for (int groups = 1; groups <= blockGroups; ++groups) {
