@@ -1,6 +1,6 @@
 // Set-up of the smoothed first-order lowpass: initial values, the values that
-// follow from the sample rate, the resets and the target cutoff. The
-// per-sample operations are inline in hv_lp1.h.
+// follow from the sample rate and the resets. The per-sample operations and
+// the target cutoff's store are inline in hv_lp1.h.
 #include "hv_lp1.h"
 
 // Main thread, at initialize: parameters and smoother settings. Everything
@@ -38,10 +38,4 @@ void hv_lp1_reset_coeffs(hv_lp1_coeffs* coeffs) {
 void hv_lp1_reset_state(hv_lp1_state* state) {
     state->prev_output = 0.0f;
     state->prev_integrator_input = 0.0f;
-}
-
-// Any thread that owns the filter (initialize, or the audio thread between
-// blocks): a new target, reached through the smoother. Stored as given.
-void hv_lp1_set_cutoff(hv_lp1_coeffs* coeffs, float cutoff) {
-    coeffs->cutoff = cutoff;
 }

@@ -36,7 +36,11 @@ void hv_lp1_init(hv_lp1_coeffs* coeffs);
 void hv_lp1_set_sample_rate(hv_lp1_coeffs* coeffs, float sample_rate);
 void hv_lp1_reset_coeffs(hv_lp1_coeffs* coeffs);
 void hv_lp1_reset_state(hv_lp1_state* state);
-void hv_lp1_set_cutoff(hv_lp1_coeffs* coeffs, float cutoff);
+// Any thread that owns the filter (initialize, or the audio thread between
+// blocks): a new target, reached through the smoother. Stored as given.
+static inline void hv_lp1_set_cutoff(hv_lp1_coeffs* coeffs, float cutoff) {
+    coeffs->cutoff = cutoff;
+}
 // Audio thread: filters n samples, x into y (which may be x), exactly as if
 // hv_lp1_do_update_coeffs(coeffs, false) and hv_lp1_process1 ran for each
 // sample in turn: the same output bits and the same records afterwards.

@@ -24,13 +24,45 @@ void engineSetSampleRate(effectEngine* engine, float sampleRate);
 void engineReset(effectEngine* engine);
 // Audio thread, between blocks: value is the plain value (Hz for the Cutoff).
 void engineSetParameter(effectEngine* engine, int index, float value);
-// Audio thread: filters n >= 1 samples of channel 0; inputs[0] may equal outputs[0].
-void engineProcess(effectEngine* engine, const float* const* inputs, float* const* outputs, int n);
+
+// The block operations are inline: every call between one block's last
+// sample and the next one's first delays a gliding block's start.
+
+// True when v is an infinity or a NaN: its exponent bits are all set.
+inline bool engineIsNonFinite(float v) {
+    return (hv_bits(v) & 0x7F800000u) == 0x7F800000u;
+}
+
+// A NaN or an infinity in the memory would stay there for good. A finite
+// input sample far beyond full scale (from about 2e34 at 20 kHz, 1.7e37 at
+// 20 Hz) overflows the recursion for the rest of its block, which this reset
+// ends at the next one. Clamping every input sample would keep the block
+// finite, but cost a gliding block of 32 samples about an eighth more time
+// (median) for input no converter or mixer produces.
+inline void engineClearNonFinite(hv_lp1_state* state) {
+    if (engineIsNonFinite(state->prev_output) || engineIsNonFinite(state->prev_integrator_input)) {
+        hv_lp1_reset_state(state);
+    }
+}
+
+// Audio thread: filters n >= 1 samples of channel 0, the coefficients
+// updated per sample; inputs[0] may equal outputs[0].
+inline void engineProcess(effectEngine* engine, const float* const* inputs, float* const* outputs, int n) {
+    hv_lp1_process_block(&engine->lpCoeffs, &engine->lpState, inputs[0], outputs[0], n);
+    engineClearNonFinite(&engine->lpState);
+}
+
 // Audio thread: filters n >= 1 samples of channels 0 and 1 with the one
 // cutoff, each channel's samples exactly those engineProcess gives for that
-// channel alone. Any output may be any input's buffer (inputs[c] equal to
-// outputs[c], or the channels crossed).
-void engineProcessStereo(effectEngine* engine, const float* const* inputs, float* const* outputs, int n);
+// channel alone. The block reads each sample of both inputs before it writes
+// either output's, so a host may give any output any input's buffer (LV2
+// lets it connect any input and output to one buffer), crossed channels
+// included.
+inline void engineProcessStereo(effectEngine* engine, const float* const* inputs, float* const* outputs, int n) {
+    hv_lp1_process_block_stereo(&engine->lpCoeffs, &engine->lpState, &engine->lpStateRight, inputs, outputs, n);
+    engineClearNonFinite(&engine->lpState);
+    engineClearNonFinite(&engine->lpStateRight);
+}
 // Audio thread: engineProcess for 1 channel, engineProcessStereo for 2, over
 // any count a host's block may have. The engine counts in int: a longer
 // block goes in pieces, which the per-sample coefficients make the same as
