@@ -654,7 +654,7 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_channels(hv_lp1_coeffs* coeffs, Channel
     const hv_lp1_distance_bound bound = hv_lp1_distance_bound_start(
         glide.chain, glide.target, hv_f4_set_pair(cutoff_threshold, prewarp_threshold));
     const int groups = (n + 7) / 8;
-    if (!hv_lp1_distance_bound_far(&bound, hv_lp1_bound_power(coeffs->smoothing_coeff, groups), groups)) {
+    if (!hv_lp1_distance_bound_far(&bound, hv_lp1_bound_power(smoothing_coeff, groups), groups)) {
         return hv_lp1_glide_apart(coeffs, channels, n, g);
     }
     hv_lp1_take_memory(channels);
