@@ -517,53 +517,52 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_tested(hv_lp1_glide* glide, hv_lp1_grou
     return filtered;
 }
 
-// Filters samples of each channel from the start of the block while the
-// glide lasts; returns how many. Afterwards the records are those of the
-// last sample filtered, and if fewer than n were taken the filter is settled.
-template <typename Channels>
-static HV_ALWAYS_INLINE int hv_lp1_glide_any(hv_lp1_coeffs* coeffs, Channels* channels, int n, float g) {
+// The smoother of a block's glide, from the records: the target cutoff and
+// the prewarping target g, and the values in force. Vectors built in
+// registers: four stores read back as one vector would wait for the stores
+// to reach memory.
+static HV_ALWAYS_INLINE hv_lp1_glide hv_lp1_glide_start(const hv_lp1_coeffs* coeffs, float g) {
     const float cutoff = hv_lp1_read(&coeffs->cutoff);
     const float cutoff_threshold = (coeffs->sticky_thresh_sq * cutoff) * cutoff;
     const float prewarp_threshold = (coeffs->sticky_thresh_sq * g) * g;
-    const float smoothed_cutoff = hv_lp1_read(&coeffs->smoothed_cutoff);
-    const float smoothed_prewarp_freq = hv_lp1_read(&coeffs->smoothed_prewarp_freq);
-    // Vectors built in registers: four stores read back as one vector would
-    // wait for the stores to reach memory.
     hv_lp1_glide glide;
     glide.target = hv_f4_set_pair(cutoff, g);
     glide.threshold = hv_f4_set_pair(cutoff_threshold, prewarp_threshold);
     glide.pole = hv_f4_set(coeffs->smoothing_coeff);
-    glide.chain = hv_f4_set_pair(smoothed_cutoff, smoothed_prewarp_freq);
+    glide.chain = hv_f4_set_pair(hv_lp1_read(&coeffs->smoothed_cutoff), hv_lp1_read(&coeffs->smoothed_prewarp_freq));
     glide.snapped = hv_u4_set(0u);
     glide.pi_over_fs = coeffs->pi_over_fs;
     glide.cutoff_target4 = hv_f4_set(cutoff);
     glide.cutoff_threshold4 = hv_f4_set(cutoff_threshold);
     glide.prewarp_target4 = hv_f4_set(g);
     glide.prewarp_threshold4 = hv_f4_set(prewarp_threshold);
+    return glide;
+}
+
+// Filters samples of each channel from the start of the block while the
+// glide lasts; returns how many. Afterwards the records are those of the
+// last sample filtered, and if fewer than n were taken the filter is settled.
+template <typename Channels>
+static HV_ALWAYS_INLINE int hv_lp1_glide_any(hv_lp1_coeffs* coeffs, Channels* channels, int n, float g) {
+    hv_lp1_glide glide = hv_lp1_glide_start(coeffs, g);
 
     // The steps of group 0 come first, without tests: the block's longest
-    // chain starts at once, and the bounds below usually keep them.
+    // chain starts at once, and the bounds below may keep them.
     hv_lp1_group ring[hv_lp1_ring_size];
     hv_f4 chain0 = glide.chain;
     hv_f8 fc0, fp0;
     hv_lp1_far_smooth_group(&chain0, glide.target, glide.pole, &ring[0], &fc0, &fp0);
 
-    // How many groups the bounds prove free of snaps, counted on a short
-    // chain of its own before the glide's.
+    // How many groups the bounds prove free of snaps, counted group by group
+    // (the usual path has found that the whole block's test fails).
     const hv_lp1_distance_bound bound = hv_lp1_distance_bound_start(glide.chain, glide.target, glide.threshold);
     const float pole8 = hv_lp1_bound_power(coeffs->smoothing_coeff, 1);
     const int groups = (n + 7) / 8;
-    // Usually the whole block: one test.
-    float power = hv_lp1_bound_power(coeffs->smoothing_coeff, groups);
-    int far_groups = groups;
-    if (!hv_lp1_distance_bound_far(&bound, power, groups)) {
-        // Near the glide's end: group by group.
-        far_groups = 0;
-        power = pole8;
-        while (far_groups < groups && hv_lp1_distance_bound_far(&bound, power, far_groups + 1)) {
-            ++far_groups;
-            power *= pole8;
-        }
+    int far_groups = 0;
+    float power = pole8;
+    while (far_groups < groups && hv_lp1_distance_bound_far(&bound, power, far_groups + 1)) {
+        ++far_groups;
+        power *= pole8;
     }
 
     // The filter's memory in registers: the outputs might alias the record.
@@ -632,18 +631,9 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_apart(hv_lp1_coeffs* coeffs, const hv_l
 // hv_lp1_glide_fits refuses, tested on the values the glide reads anyway.
 template <typename Channels>
 static HV_ALWAYS_INLINE int hv_lp1_glide_channels(hv_lp1_coeffs* coeffs, Channels* channels, int n, float g) {
-    const float cutoff = hv_lp1_read(&coeffs->cutoff);
-    const float smoothed_cutoff = hv_lp1_read(&coeffs->smoothed_cutoff);
-    const float smoothed_prewarp_freq = hv_lp1_read(&coeffs->smoothed_prewarp_freq);
+    hv_lp1_glide glide = hv_lp1_glide_start(coeffs, g);
     const float smoothing_coeff = coeffs->smoothing_coeff;
-    hv_lp1_glide glide;
-    glide.target = hv_f4_set_pair(cutoff, g);
-    glide.chain = hv_f4_set_pair(smoothed_cutoff, smoothed_prewarp_freq);
-    glide.pi_over_fs = coeffs->pi_over_fs;
     if (!hv_lp1_glide_fits(hv_f4_low_halves(glide.chain, glide.target), glide.pi_over_fs, smoothing_coeff)) return -1;
-    const float cutoff_threshold = (coeffs->sticky_thresh_sq * cutoff) * cutoff;
-    const float prewarp_threshold = (coeffs->sticky_thresh_sq * g) * g;
-    glide.pole = hv_f4_set(smoothing_coeff);
 
     // The steps of group 0 first: the block's longest chain starts at once.
     hv_lp1_group ring[hv_lp1_ring_size];
@@ -651,8 +641,7 @@ static HV_ALWAYS_INLINE int hv_lp1_glide_channels(hv_lp1_coeffs* coeffs, Channel
     hv_f8 fc0, fp0;
     hv_lp1_far_smooth_group(&chain0, glide.target, glide.pole, &ring[0], &fc0, &fp0);
 
-    const hv_lp1_distance_bound bound = hv_lp1_distance_bound_start(
-        glide.chain, glide.target, hv_f4_set_pair(cutoff_threshold, prewarp_threshold));
+    const hv_lp1_distance_bound bound = hv_lp1_distance_bound_start(glide.chain, glide.target, glide.threshold);
     const int groups = (n + 7) / 8;
     if (!hv_lp1_distance_bound_far(&bound, hv_lp1_bound_power(smoothing_coeff, groups), groups)) {
         return hv_lp1_glide_apart(coeffs, channels, n, g);
